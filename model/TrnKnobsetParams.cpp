@@ -50,7 +50,7 @@ HRESULT CTrnKnobsetParams::get_Item(VARIANT index, ITrnKnobsetParam** param) {
         if (index.vt == VT_BSTR) {
             // A null key matches nothing: every param has a key, if an empty one.
             if (index.bstrVal) {
-                found = m_items.FindFirst(UpToNul(ViewOf(index.bstrVal)));
+                found = m_items.FindFirst(UpToNul(index.bstrVal));
             }
         } else if (const UINT position = PositionOf(index); position < m_items.Count()) {
             found = m_items.At(position);
