@@ -35,7 +35,7 @@ HRESULT CTrnKnobsetParams::get__NewEnum(IUnknown** enumerator) {
     }
     *enumerator = nullptr;
     return GuardedCall(knobset::boundary::kParamsNewEnum, [&] {
-        NewEnumerator<ITrnKnobsetParam>(m_items, enumerator);
+        NewEnumerator(m_items, enumerator);
         return S_OK;
     });
 }

@@ -35,7 +35,7 @@ HRESULT CTrnKnobsetSections::get__NewEnum(IUnknown** enumerator) {
     }
     *enumerator = nullptr;
     return GuardedCall(knobset::boundary::kSectionsNewEnum, [&] {
-        NewEnumerator<ITrnKnobsetSection>(m_items, enumerator);
+        NewEnumerator(m_items, enumerator);
         return S_OK;
     });
 }

@@ -361,22 +361,14 @@ ComPtr<Item> Element(IEnumVARIANT* enumerator) {
     Variant element;
     ULONG fetched = 0;
     EXPECT_EQ(enumerator->Next(1, &element, &fetched), S_OK);
-    EXPECT_EQ(element->vt, VT_DISPATCH);
+    EXPECT_EQ(element->vt, VT_UNKNOWN);
     ComPtr<Item> item;
-    if (element->vt == VT_DISPATCH && element->pdispVal) {
+    if (element->vt == VT_UNKNOWN && element->punkVal) {
         EXPECT_EQ(
-            element->pdispVal->QueryInterface(uuidof<Item>(), reinterpret_cast<void**>(item.Put())),
+            element->punkVal->QueryInterface(uuidof<Item>(), reinterpret_cast<void**>(item.Put())),
             S_OK);
     }
     return item;
-}
-
-ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetParams* params) {
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(params->get__NewEnum(unknown.Put()), S_OK);
-    ComPtr<IEnumVARIANT> enumerator;
-    EXPECT_EQ(unknown.As(enumerator), S_OK);
-    return enumerator;
 }
 
 TEST(Collections, EnumeratorIsASnapshotThatKeepsItsItems) {
