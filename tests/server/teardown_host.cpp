@@ -23,6 +23,8 @@ using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**
 
 // Released when the process exits, after the library's static teardown.
 ComPtr<IUnknown> g_held;
+// Held past FreeLibrary and never released again; kept where a leak checker sees it.
+IClassFactory* g_abandoned = nullptr;
 
 int Fail(const char* what, HRESULT hr = S_OK) {
     std::fprintf(stderr, "teardown host: %s (0x%08lx)\n", what, static_cast<unsigned long>(hr));
@@ -111,6 +113,7 @@ int Run(std::string_view scenario) {
     }
     if (scenario == "free-library") {
         // The reference stays with the host, which never uses it again.
+        g_abandoned = factory;
         FreeLibrary(server);
         return teardown_host::FaultSeen() ? Fail("a fault while the library unloaded") : 0;
     }
