@@ -19,13 +19,18 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/knobset/examples)
 
 if(WIN32)
-    # The system has the platform; a host needs the interface and class ids.
-    install(TARGETS knobset_interface_ids ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    # The system has the platform; a host needs the interface and class ids (the DOM's
+    # among them, which mingw's libuuid lacks) and the platform headers the host library
+    # includes, which on Windows include the system's.
+    install(TARGETS knobset_interface_ids knobset_msxml ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/include/platform
+        DESTINATION ${knobset_include_root})
     set(package_include_dirs ${CMAKE_INSTALL_INCLUDEDIR} ${knobset_include_root})
     set(package_libraries
-        ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:knobset_interface_ids> ole32 oleaut32 uuid)
+        ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:knobset_interface_ids>
+        ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:knobset_msxml> ole32 oleaut32 uuid)
     set(pc_cflags "-I\${includedir} -I\${includedir}/knobset")
-    set(pc_libs " -lknobset_interface_ids -lole32 -loleaut32 -luuid")
+    set(pc_libs " -lknobset_interface_ids -lknobset_msxml -lole32 -loleaut32 -luuid")
 else()
     # The libraries a host links (the COM runtime reaches the others on its own), and
     # every platform library, since the server and the runtime load them.
