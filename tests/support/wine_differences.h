@@ -18,6 +18,9 @@ enum class WineDifference {
     // FormatMessageW has no text for E_POINTER, E_NOINTERFACE, E_UNEXPECTED, CLASS_E_*
     // and DISP_E_*: it returns 0 with last error 317.
     SystemMessageTextsMissing,
+    // The DOM's parse error for a document that is not well formed gives the reason
+    // "error" and no line or column.
+    ParseErrorsCarryNoPosition,
 };
 
 // True in a Windows program running under Wine; false on Windows and on Linux.
