@@ -294,6 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "dtd_entity.xml:2:1: error: DTD prohibited, the host cannot load it: "
                     "entities and attribute defaults from a DTD differ between XML DOMs\n",
                     ""},
+        FixtureCase{"CheckUtf16",
+                    {"check", "dtd_utf16.xml"},
+                    1,
+                    "dtd_utf16.xml:2:1: error: DTD prohibited, the host cannot load it: "
+                    "entities and attribute defaults from a DTD differ between XML DOMs\n",
+                    ""},
+        FixtureCase{"DeclarationInACommentIsNone",
+                    {"show", "doctype_in_comment.xml"},
+                    0,
+                    "[General]\n",
+                    ""},
         FixtureCase{"CheckDefaultAttribute",
                     {"check", "dtd_default.xml"},
                     1,

@@ -53,20 +53,21 @@ ParseProblem parse_problem(IXMLDOMDocument2* document, const std::string& path) 
     if (FAILED(document->get_parseError(error.put())) || !error) {
         return problem;
     }
-    LONG code = 0;
-    if (SUCCEEDED(error->get_errorCode(&code)) && is_read_failure(code)) {
-        throw_unreadable(path, code);
-    }
     error->get_line(&problem.line);
     error->get_linepos(&problem.column);
     Bstr reason;
-    if (SUCCEEDED(error->get_reason(reason.put())) && !reason.view().empty()) {
+    const bool has_reason = SUCCEEDED(error->get_reason(reason.put())) && !reason.view().empty();
+    if (has_reason) {
         WideView text = reason.view();
         while (!text.empty() &&
                (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
             text.remove_suffix(1);
         }
         problem.reason = to_utf8(text);
+    }
+    LONG code = 0;
+    if (SUCCEEDED(error->get_errorCode(&code)) && is_read_failure(code)) {
+        throw_unreadable(path, code, has_reason ? problem.reason : std::string());
     }
     return problem;
 }

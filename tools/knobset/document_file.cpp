@@ -49,10 +49,11 @@ DocumentFile::DocumentFile(const std::string& path) : file_(open_for_reading(pat
     } while (read > 0);
 }
 
-void throw_unreadable(const std::string& path, HRESULT result) {
-    throw Failure(exit_trouble,
-                  "cannot read " + path + ": " +
-                      (in_use(result) ? "in use by another process" : system_text(result)));
+void throw_unreadable(const std::string& path, HRESULT result, const std::string& reason) {
+    const std::string why = in_use(result)   ? "in use by another process"
+                            : reason.empty() ? system_text(result)
+                                             : reason;
+    throw Failure(exit_trouble, "cannot read " + path + ": " + why);
 }
 
 } // namespace knobset::tool

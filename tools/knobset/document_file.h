@@ -40,7 +40,9 @@ private:
     std::string bytes_;
 };
 
-// "cannot read FILE: in use by another process", or the system's text for result.
-[[noreturn]] void throw_unreadable(const std::string& path, HRESULT result);
+// "cannot read FILE: in use by another process", else "cannot read FILE: REASON" with
+// the reason given, or the system's text for result.
+[[noreturn]] void throw_unreadable(const std::string& path, HRESULT result,
+                                   const std::string& reason = {});
 
 } // namespace knobset::tool
