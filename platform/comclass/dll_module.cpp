@@ -44,7 +44,8 @@ LONG DllModule::Unlock() noexcept {
 }
 
 LONG DllModule::GetLockCount() noexcept {
-    return m_lockCount;
+    // An interlocked read: DllCanUnloadNow asks while other threads create and release.
+    return InterlockedCompareExchange(&m_lockCount, 0, 0);
 }
 
 HRESULT DllModule::GetGITPtr(REFIID riid, void** table) noexcept {
