@@ -85,21 +85,7 @@ std::string Describe(long failing, const Outcome& outcome) {
     return text;
 }
 
-class ComThread {
-public:
-    ComThread() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComThread() { CoUninitialize(); }
-    ComThread(const ComThread&) = delete;
-    ComThread& operator=(const ComThread&) = delete;
-};
-
-TEST(AllocationFailure, EveryAllocationOfAHostSessionFailsInTurn) {
-    const ComThread com;
-    const RegisteredServer server;
-    ASSERT_TRUE(server.registered());
-    RemoveErrorLog();
-    DocumentText text;
-    const Names names;
+TEST_F(HostSession, EveryAllocationOfAHostSessionFailsInTurn) {
 
     // From a cold start: the first sessions also meet the allocations made once per
     // process (the library table, the logger's configuration, the class objects).
@@ -108,7 +94,7 @@ TEST(AllocationFailure, EveryAllocationOfAHostSessionFailsInTurn) {
     constexpr long kEnough = 1000000;
     for (; failing < kEnough; ++failing) {
         fail_allocations(failing, 1);
-        const Outcome outcome = RunSession(text, names);
+        const Outcome outcome = RunSession(text_, names_);
         stop_failing_allocations();
         if (!allocation_failed()) {
             break;
@@ -129,7 +115,7 @@ TEST(AllocationFailure, EveryAllocationOfAHostSessionFailsInTurn) {
     // Nothing is left broken: a last session reads everything again, and it made no more
     // allocations than the sweep failed.
     fail_allocations(LONG_MAX, 1);
-    const Outcome after = RunSession(text, names);
+    const Outcome after = RunSession(text_, names_);
     const long total = stop_failing_allocations();
     EXPECT_EQ(after.step, nullptr) << Describe(-1, after);
     EXPECT_EQ(after.fault, nullptr) << Describe(-1, after);

@@ -376,6 +376,11 @@ void ReadByEnumeration(ITrnKnobset* knobset, Outcome& outcome) {
         outcome);
 }
 
+void HostSession::SetUp() {
+    ASSERT_TRUE(server_.registered());
+    RemoveErrorLog();
+}
+
 std::vector<std::string> ErrorLogRecords() {
     std::ifstream in(ProgramFolder() / "tarn.log", std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});

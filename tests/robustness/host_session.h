@@ -10,6 +10,8 @@
 #include "platform/automation.h"
 #include "platform/msxml.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +123,27 @@ void ReadByName(ITrnKnobset* knobset, const Names& names, Outcome& outcome);
 void FailToFind(ITrnKnobset* knobset, const Names& names, Outcome& outcome);
 // Enumerates the sections and each section's params, with Skip, Reset and a clone.
 void ReadByEnumeration(ITrnKnobset* knobset, Outcome& outcome);
+
+// The calling thread in the multithreaded apartment for its lifetime.
+class ComThread {
+public:
+    ComThread() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComThread() { CoUninitialize(); }
+    ComThread(const ComThread&) = delete;
+    ComThread& operator=(const ComThread&) = delete;
+};
+
+// A host's setting: COM, the server registered, no error log yet, the texts a session
+// uses made beforehand.
+class HostSession : public testing::Test {
+protected:
+    void SetUp() override;
+
+    ComThread com_;
+    RegisteredServer server_;
+    DocumentText text_;
+    Names names_;
+};
 
 // The error log's records beside this program (tarn.log), and its removal.
 std::vector<std::string> ErrorLogRecords();

@@ -21,14 +21,6 @@ constexpr int kThreads = 16;
 constexpr int kRounds = 60;
 constexpr int kKindsOfWork = 5;
 
-class ComThread {
-public:
-    ComThread() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComThread() { CoUninitialize(); }
-    ComThread(const ComThread&) = delete;
-    ComThread& operator=(const ComThread&) = delete;
-};
-
 // One kind of work on the shared tree per round, each thread starting at another kind,
 // so that every kind runs beside every other.
 void Work(int kind, ITrnKnobset* shared, IXMLDOMDocument2* document, const Names& names,
@@ -65,15 +57,9 @@ int FailedLookups() {
     return found;
 }
 
-TEST(Threads, SixteenThreadsShareOneLoadedTree) {
-    const ComThread com;
-    const RegisteredServer server;
-    ASSERT_TRUE(server.registered());
-    RemoveErrorLog();
-    DocumentText text;
-    const Names names;
+TEST_F(HostSession, SixteenThreadsShareOneLoadedTree) {
     Outcome setUp;
-    const ComPtr<IXMLDOMDocument2> document = LoadedDocument(text, setUp);
+    const ComPtr<IXMLDOMDocument2> document = LoadedDocument(text_, setUp);
     const ComPtr<ITrnKnobset> shared = document ? LoadedKnobset(document.Get(), setUp) : nullptr;
     ASSERT_TRUE(shared);
     ASSERT_EQ(setUp.step, nullptr) << setUp.step;
@@ -90,7 +76,7 @@ TEST(Threads, SixteenThreadsShareOneLoadedTree) {
                 std::this_thread::yield();
             }
             for (int round = 0; round < kRounds; ++round) {
-                Work((thread + round) % kKindsOfWork, shared.Get(), document.Get(), names,
+                Work((thread + round) % kKindsOfWork, shared.Get(), document.Get(), names_,
                      outcomes[thread]);
             }
         });
