@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace knobset::robustness {
@@ -90,6 +91,7 @@ TEST_F(HostSession, EveryAllocationOfAHostSessionFailsInTurn) {
     // From a cold start: the first sessions also meet the allocations made once per
     // process (the library table, the logger's configuration, the class objects).
     std::vector<std::string> wrong;
+    std::set<std::string> failedSteps;
     long failing = 0;
     constexpr long kEnough = 1000000;
     for (; failing < kEnough; ++failing) {
@@ -104,6 +106,9 @@ TEST_F(HostSession, EveryAllocationOfAHostSessionFailsInTurn) {
         if (!Allowed(outcome) || outcome.fault != nullptr || outcome.failures > 1) {
             wrong.push_back(Describe(failing, outcome));
         }
+        if (outcome.step != nullptr) {
+            failedSteps.insert(outcome.step);
+        }
     }
     EXPECT_LT(failing, kEnough) << "the sessions never got through";
     std::string listing;
@@ -111,6 +116,14 @@ TEST_F(HostSession, EveryAllocationOfAHostSessionFailsInTurn) {
         listing += wrong[at] + "\n";
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " sessions went wrong:\n" << listing;
+    // The sweep reached every part of the session that allocates.
+    for (const char* step : {"CoCreateInstance(DOMDocument60)", "IXMLDOMDocument::loadXML",
+                             "CoCreateInstance(TrnKnobset)", kInitialize,
+                             "ITrnKnobsetSection::get_Name", "ITrnKnobsetParam::get_Key",
+                             "ITrnKnobsetParam::get_Value", "ITrnKnobsetSections::get__NewEnum",
+                             "ITrnKnobsetParams::get__NewEnum", "IEnumVARIANT::Clone"}) {
+        EXPECT_EQ(failedSteps.count(step), 1U) << "no session failed in " << step;
+    }
 
     // Nothing is left broken: a last session reads everything again, and it made no more
     // allocations than the sweep failed.
