@@ -86,7 +86,9 @@ std::string Describe(long failing, const Outcome& outcome) {
     return text;
 }
 
-TEST_F(HostSession, EveryAllocationOfAHostSessionFailsInTurn) {
+using AllocationFailure = HostSession;
+
+TEST_F(AllocationFailure, EveryAllocationOfAHostSessionFailsInTurn) {
 
     // From a cold start: the first sessions also meet the allocations made once per
     // process (the library table, the logger's configuration, the class objects).
@@ -134,6 +136,7 @@ TEST_F(HostSession, EveryAllocationOfAHostSessionFailsInTurn) {
     EXPECT_EQ(after.fault, nullptr) << Describe(-1, after);
     EXPECT_GT(total, 100);
     EXPECT_GE(failing, total);
+    EXPECT_FALSE(ServerLoaded()) << "a session left the server loaded";
 
     // Its traced failure is the error log's last record, whole.
     const std::vector<std::string> records = ErrorLogRecords();

@@ -3,6 +3,8 @@
 #include "platform/com.h"
 #include "platform/kernel.h"
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -374,6 +376,14 @@ void ReadByEnumeration(ITrnKnobset* knobset, Outcome& outcome) {
                 outcome);
         },
         outcome);
+}
+
+bool ServerLoaded() {
+    void* handle = dlopen(KNOBSET_SERVER_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
 }
 
 void HostSession::SetUp() {

@@ -133,6 +133,9 @@ public:
     ComThread& operator=(const ComThread&) = delete;
 };
 
+// Whether the server library is loaded in this process.
+bool ServerLoaded();
+
 // A host's setting: COM, the server registered, no error log yet, the texts a session
 // uses made beforehand.
 class HostSession : public testing::Test {

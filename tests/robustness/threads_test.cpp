@@ -57,7 +57,9 @@ int FailedLookups() {
     return found;
 }
 
-TEST_F(HostSession, SixteenThreadsShareOneLoadedTree) {
+using Threads = HostSession;
+
+TEST_F(Threads, SixteenThreadsShareOneLoadedTree) {
     Outcome setUp;
     const ComPtr<IXMLDOMDocument2> document = LoadedDocument(text_, setUp);
     const ComPtr<ITrnKnobset> shared = document ? LoadedKnobset(document.Get(), setUp) : nullptr;
