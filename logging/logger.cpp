@@ -43,7 +43,13 @@ COutputLogSystem* CLogger::GetOutputLogSystem() {
 }
 
 CModuleLogger::CModuleLogger() {
-    g_moduleLogger = new (std::nothrow) CLogger(OLESTR("Default"), OLESTR("tarn.middle.Knobset"));
+    // Built during static construction, where nothing may throw: a logger that cannot
+    // be made (its names copied included) is no logger, and statements are skipped.
+    try {
+        g_moduleLogger = new CLogger(OLESTR("Default"), OLESTR("tarn.middle.Knobset"));
+    } catch (const std::bad_alloc&) {
+        g_moduleLogger = nullptr;
+    }
 }
 
 CModuleLogger::~CModuleLogger() {

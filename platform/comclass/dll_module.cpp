@@ -15,6 +15,11 @@ namespace {
 // Outlives every static object of the library (see the header).
 constinit LONG volatile g_lockCount = 0;
 
+// An interlocked read: DllCanUnloadNow asks while other threads create and release.
+LONG ReadLockCount() noexcept {
+    return InterlockedCompareExchange(&g_lockCount, 0, 0);
+}
+
 constexpr CLSID kStdGlobalInterfaceTable{
     0x00000323, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 } // namespace
@@ -51,7 +56,7 @@ LONG DllModule::UnlockModule() noexcept {
 
 LONG DllModule::ModuleLockCount() noexcept {
     DllModule* const module = s_instance;
-    return module ? module->GetLockCount() : g_lockCount;
+    return module ? module->GetLockCount() : ReadLockCount();
 }
 
 LONG DllModule::Lock() noexcept {
@@ -63,7 +68,7 @@ LONG DllModule::Unlock() noexcept {
 }
 
 LONG DllModule::GetLockCount() noexcept {
-    return g_lockCount;
+    return ReadLockCount();
 }
 
 HRESULT DllModule::GetGITPtr(REFIID riid, void** table) noexcept {
