@@ -1,0 +1,106 @@
+// Hostile shapes of keys: nested far deeper than Windows allows, and siblings by the
+// hundred thousand in no order.
+#include "platform/registry_file.h"
+#include "registry_test_support.h"
+
+#include <chrono>
+
+namespace registry_test {
+namespace {
+
+using RegistryLimits = Store;
+
+const std::string header = "Windows Registry Editor Version 5.00\n\n";
+
+// "k\k\...\k", levels names deep.
+std::u16string nested_path(std::size_t levels) {
+    std::u16string path = u"k";
+    for (std::size_t level = 1; level < levels; ++level) {
+        path += u"\\k";
+    }
+    return path;
+}
+
+std::string section_of_depth(std::size_t levels) {
+    const std::u16string path = nested_path(levels);
+    return "[HKEY_CLASSES_ROOT\\" + std::string(path.begin(), path.end()) + "]\n";
+}
+
+TEST_F(RegistryLimits, AFileWithAKeyHalfAMillionLevelsDeepIsABadFileNotACrash) {
+    write_file(header + section_of_depth(500'000));
+    OpenKey key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("k"), 0, KEY_READ, key.put()), ERROR_BADDB);
+    const auto status = knobset::registry_file_status();
+    EXPECT_FALSE(status.readable);
+    EXPECT_EQ(status.line, 3u);
+    EXPECT_EQ(status.reason, "key nested too deep");
+}
+
+TEST_F(RegistryLimits, AFileHoldsKeysDownTo512LevelsAndNoDeeper) {
+    write_file(header + section_of_depth(512));
+    OpenKey key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, nested_path(512).c_str(), 0, KEY_READ, key.put()),
+              ERROR_SUCCESS);
+
+    write_file(header + section_of_depth(513));
+    EXPECT_FALSE(knobset::registry_file_status().readable);
+}
+
+TEST_F(RegistryLimits, KeysAreCreatedDownTo512LevelsAndNoDeeper) {
+    OpenKey deepest;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, nested_path(512).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, deepest.put(), nullptr),
+              ERROR_SUCCESS);
+    const std::string written = file_text();
+
+    HKEY refused = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, nested_path(513).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &refused, nullptr),
+              ERROR_BADKEY);
+    EXPECT_EQ(refused, nullptr);
+    // Counted from the root, also below a handle that is already deep.
+    OpenKey deep;
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, nested_path(510).c_str(), 0, KEY_ALL_ACCESS, deep.put()),
+        ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyExW(deep.get(), OLESTR("a\\b\\c"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &refused, nullptr),
+              ERROR_BADKEY);
+    EXPECT_EQ(file_text(), written) << "nothing of a refused key is written";
+
+    OpenKey fits;
+    EXPECT_EQ(RegCreateKeyExW(deep.get(), OLESTR("a\\b"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              fits.put(), nullptr),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(knobset::registry_file_status().readable) << "what is written reads back";
+}
+
+TEST_F(RegistryLimits, AHundredThousandSiblingsInReverseOrderLoadAndEnumerateInOrder) {
+    constexpr int count = 100'000;
+    const auto name = [](int i) {
+        std::string digits = std::to_string(i);
+        return "k" + std::string(6 - digits.size(), '0') + digits;
+    };
+    std::string text = header;
+    for (int i = count - 1; i >= 0; --i) {
+        text += "[HKEY_CLASSES_ROOT\\Many\\" + name(i) + "]\n";
+    }
+    write_file(text);
+
+    // Generous: a load that is quadratic in the siblings takes minutes.
+    const auto start = std::chrono::steady_clock::now();
+    OpenKey many;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("Many"), 0, KEY_READ, many.put()),
+              ERROR_SUCCESS);
+    const auto names = subkey_names(many.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i += 9'999) {
+        const std::string expected = name(i);
+        EXPECT_EQ(names[static_cast<std::size_t>(i)],
+                  std::u16string(expected.begin(), expected.end()));
+    }
+}
+
+} // namespace
+} // namespace registry_test
