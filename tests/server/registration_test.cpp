@@ -270,7 +270,6 @@ public:
     explicit DeepCopy(size_t length)
         : m_root(fs::absolute(fs::temp_directory_path()) /
                  ("knobset-deep-" + std::to_string(length))) {
-        fs::remove_all(m_root);
         const fs::path name = "Knobset-copy" + fs::path(Server().path()).extension().string();
         fs::path folder = m_root;
         const auto lengthWith = [&](const fs::path& below) {
@@ -282,7 +281,7 @@ public:
         }
         fs::create_directories(folder);
         m_file = folder / name;
-        fs::copy_file(fs::path(Server().path()), m_file);
+        fs::copy_file(fs::path(Server().path()), m_file, fs::copy_options::overwrite_existing);
         m_module = LoadLibraryW(m_file.string<WCHAR>().c_str());
     }
     DeepCopy(const DeepCopy&) = delete;
@@ -291,8 +290,11 @@ public:
         if (m_module) {
             FreeLibrary(m_module);
         }
+        // One by one from the bottom: a listing of a folder this deep fails on Windows.
         std::error_code ignored;
-        fs::remove_all(m_root, ignored);
+        for (fs::path gone = m_file; gone != m_root.parent_path(); gone = gone.parent_path()) {
+            fs::remove(gone, ignored);
+        }
     }
 
     HMODULE module() const { return m_module; }
