@@ -71,8 +71,8 @@ private:
     int value_;
 };
 
-// Temporaries are "NAME.tmp-XXXXXX" beside the file they replace.
-constexpr std::string_view temporary_infix = ".tmp-";
+// Temporaries are "NAME.in-writing-XXXXXX" beside the file they replace.
+constexpr std::string_view temporary_infix = ".in-writing-";
 constexpr std::size_t temporary_random_length = 6;
 
 std::string name_of(const std::string& path) {

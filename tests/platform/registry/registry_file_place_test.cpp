@@ -84,8 +84,8 @@ TEST_F(RegistryFilePlace, ARewriteKeepsTheModeOfTheFile) {
 TEST_F(RegistryFilePlace, TheTemporaryOfAWriterKilledMidWriteGoesWithTheNextWrite) {
     ASSERT_EQ(create(OLESTR("Software\\Before")), ERROR_SUCCESS);
     // Files that are not a writer's temporaries stay.
-    const std::vector<std::string> others{"registry.reg.backup", "registry.reg.tmp-keep-me",
-                                          "registry.reg.tmp-"};
+    const std::vector<std::string> others{"registry.reg.backup", "registry.reg.in-writing-keep-me",
+                                          "registry.reg.in-writing-", "registry.reg.tmp-123456"};
     for (const auto& name : others) {
         std::ofstream(folder_ / name) << "mine";
     }
