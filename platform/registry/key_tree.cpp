@@ -3,8 +3,6 @@
 #include "case_fold.h"
 #include "platform/registry.h"
 
-#include <algorithm>
-
 namespace knobset::registry {
 
 Key::Key(std::u16string name) : name_(std::move(name)) {}
@@ -38,19 +36,17 @@ bool Key::remove_subkey(std::u16string_view name) {
 }
 
 const Value* Key::find_value(std::u16string_view name) const {
-    const auto at = std::ranges::find_if(
-        values_, [&](const Value& value) { return equal_ignoring_case(value.name, name); });
-    return at == values_.end() ? nullptr : &*at;
+    const auto at = valueAt_.find(fold_case(name));
+    return at == valueAt_.end() ? nullptr : &values_[at->second];
 }
 
 void Key::set_value(std::u16string_view name, DWORD type, std::vector<BYTE> data) {
-    const auto at = std::ranges::find_if(
-        values_, [&](const Value& value) { return equal_ignoring_case(value.name, name); });
-    if (at == values_.end()) {
+    const auto [at, added] = valueAt_.try_emplace(fold_case(name), values_.size());
+    if (added) {
         values_.push_back(Value{std::u16string(name), type, std::move(data)});
     } else {
-        at->type = type;
-        at->data = std::move(data);
+        values_[at->second].type = type;
+        values_[at->second].data = std::move(data);
     }
 }
 
@@ -58,12 +54,23 @@ void Key::clear() {
     subkeys_.clear();
     positions_.keys.clear();
     values_.clear();
+    valueAt_.clear();
 }
 
 bool Key::remove_value(std::u16string_view name) {
-    return std::erase_if(values_, [&](const Value& value) {
-               return equal_ignoring_case(value.name, name);
-           }) > 0;
+    const auto at = valueAt_.find(fold_case(name));
+    if (at == valueAt_.end()) {
+        return false;
+    }
+    const std::size_t position = at->second;
+    valueAt_.erase(at);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [folded, later] : valueAt_) {
+        if (later > position) {
+            --later;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace knobset::registry {
@@ -63,6 +64,7 @@ private:
     Subkeys subkeys_;
     mutable Positions positions_;
     std::vector<Value> values_;
+    std::unordered_map<std::u16string, std::size_t> valueAt_; // by folded name
 };
 
 using KeyPath = std::vector<std::u16string>;

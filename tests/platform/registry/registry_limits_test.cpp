@@ -102,5 +102,39 @@ TEST_F(RegistryLimits, AHundredThousandSiblingsInReverseOrderLoadFastAndEnumerat
     }
 }
 
+TEST_F(RegistryLimits, TwoHundredThousandValuesOfOneKeyLoadFastAndKeepTheirOrder) {
+    constexpr int count = 200'000;
+    std::string text = header + "[HKEY_CLASSES_ROOT\\Values]\n";
+    for (int i = count - 1; i >= 0; --i) {
+        text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    }
+    write_file(text);
+
+    // Generous: a load that is quadratic in the values takes minutes.
+    const auto start = std::chrono::steady_clock::now();
+    OpenKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("Values"), 0, KEY_ALL_ACCESS, key.put()),
+              ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+    // Removing one value keeps every other one found by name and in its place.
+    ASSERT_EQ(RegDeleteValueW(key.get(), OLESTR("V150000")), ERROR_SUCCESS);
+    const auto number = [&](const WCHAR* name) {
+        DWORD value = 99;
+        DWORD size = sizeof value;
+        RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        return value;
+    };
+    EXPECT_EQ(number(OLESTR("v150001")), 1u);
+    EXPECT_EQ(number(OLESTR("v149999")), 9u);
+    EXPECT_EQ(number(OLESTR("v150000")), 99u);
+    WCHAR name[16];
+    DWORD length = 16;
+    ASSERT_EQ(RegEnumValueW(key.get(), count - 1 - 150'000, name, &length, nullptr, nullptr,
+                            nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name, length), u"v149999");
+}
+
 } // namespace
 } // namespace registry_test
