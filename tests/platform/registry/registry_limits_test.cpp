@@ -26,6 +26,14 @@ std::string section_of_depth(std::size_t levels) {
     return "[HKEY_CLASSES_ROOT\\" + std::string(path.begin(), path.end()) + "]\n";
 }
 
+// Opens a key of the file just written, which loads it. Generous: a load that is
+// quadratic in the file's length takes minutes.
+void open_in_time(const WCHAR* path, OpenKey& key) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_ALL_ACCESS, key.put()), ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST_F(RegistryLimits, AFileWithAKeyHalfAMillionLevelsDeepIsABadFileNotACrash) {
     write_file(header + section_of_depth(500'000));
     OpenKey key;
@@ -87,12 +95,8 @@ TEST_F(RegistryLimits, AHundredThousandSiblingsInReverseOrderLoadFastAndEnumerat
     }
     write_file(text);
 
-    // Generous: a load that is quadratic in the siblings takes minutes.
-    const auto start = std::chrono::steady_clock::now();
     OpenKey many;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("Many"), 0, KEY_READ, many.put()),
-              ERROR_SUCCESS);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    open_in_time(OLESTR("Many"), many);
     const auto names = subkey_names(many.get());
     ASSERT_EQ(names.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; i += 9'999) {
@@ -110,12 +114,8 @@ TEST_F(RegistryLimits, TwoHundredThousandValuesOfOneKeyLoadFastAndKeepTheirOrder
     }
     write_file(text);
 
-    // Generous: a load that is quadratic in the values takes minutes.
-    const auto start = std::chrono::steady_clock::now();
     OpenKey key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("Values"), 0, KEY_ALL_ACCESS, key.put()),
-              ERROR_SUCCESS);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    open_in_time(OLESTR("Values"), key);
 
     // Removing one value keeps every other one found by name and in its place.
     ASSERT_EQ(RegDeleteValueW(key.get(), OLESTR("V150000")), ERROR_SUCCESS);
