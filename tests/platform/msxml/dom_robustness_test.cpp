@@ -87,6 +87,40 @@ TEST(DeepNesting, HundredThousandLevelsLoadWalkAndDestroy) {
     document.reset(); // destroys the tree
 }
 
+// Every level declares a prefix: the scopes the checks keep grow and shrink with depth.
+TEST(DeepNesting, NamespaceScopesAtEveryLevel) {
+    constexpr int depth = 100000;
+    std::string open;
+    for (int i = 0; i < depth; ++i) {
+        open += "<a xmlns:p='urn:" + std::to_string(i % 2) + "' p:x='1'>";
+    }
+    std::string close;
+    for (int i = 0; i < depth; ++i) {
+        close += "</a>";
+    }
+    auto document = new_document(CLSID_DOMDocument60);
+    // At the bottom p is bound to urn:1; b's own binding of p ends with b.
+    const std::string sibling = "<b xmlns:p='urn:0'/>";
+    EXPECT_TRUE(
+        load_xml(document.get(), open + sibling + "<c xmlns:q='urn:0' q:x='1' p:x='2'/>" + close));
+    EXPECT_FALSE(
+        load_xml(document.get(), open + sibling + "<c xmlns:q='urn:1' q:x='1' p:x='2'/>" + close));
+    EXPECT_EQ(parse_report(document.get()).reason, "Duplicate attribute.");
+}
+
+TEST(ManyAttributes, HundredThousandOnOneElement) {
+    std::string attributes;
+    for (int i = 0; i < 100000; ++i) {
+        attributes += " p:a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    }
+    auto document = new_document(CLSID_DOMDocument60);
+    const std::string declarations = "<r xmlns:p='urn:u' xmlns:q='urn:u'";
+    ASSERT_TRUE(load_xml(document.get(), declarations + attributes + " q:b='1'/>"));
+    EXPECT_EQ(select(document.get(), "r").names, std::vector<std::string>{"r"});
+    EXPECT_FALSE(load_xml(document.get(), declarations + attributes + " q:a99999='1'/>"));
+    EXPECT_EQ(parse_report(document.get()).reason, "Duplicate attribute.");
+}
+
 TEST(LongText, TenMegabytesOfText) {
     const std::string body(10u << 20, 'x');
     auto document = new_document(CLSID_DOMDocument60);

@@ -76,6 +76,9 @@ const std::vector<MalformedFile>& malformed_files() {
         {"Utf16ByteOrderMarkAndOneByte", "\xFF\xFE<", 1, 1},
         {"Utf16LoneHighSurrogate", "\xFF\xFE" + utf16le(u"<a>\xD800</a>"), 1, 4},
         {"Utf16LoneLowSurrogateAtTheEnd", "\xFF\xFE" + utf16le(u"<a/>\xDC00"), 1, 5},
+        {"Utf32LittleEndian", "\xFF\xFE\0\0"s + utf16le(u"<\0a\0/\0>\0"sv), 1, 1},
+        {"Utf32BigEndian", "\0\0\xFE\xFF"s + utf16be(u"\0<\0a\0/\0>"sv), 1, 1},
+        {"Utf8ByteOrderMarkThenUtf16", "\xEF\xBB\xBF\xFF\xFE"s + utf16le(u"<a/>"), 1, 1},
         {"Utf16SurrogatesInTheWrongOrder", "\xFE\xFF" + utf16be(u"<a>\xDC00\xD800</a>"), 1, 4},
     };
     return files;
