@@ -1,17 +1,30 @@
-// Every conversion goes through the platform's one UTF-8 walker: the pass that counts
-// the code units of a result and the pass that writes them are the same walk, and the
-// writer is bounded by the count besides.
+// Past a leading run of ASCII, every conversion goes through the platform's one UTF-8
+// walker: the pass that counts the code units of a result and the pass that writes
+// them are the same walk, and the writer is bounded by the count besides.
 #include "utf.h"
 
 #include "internal/utf8.h"
 
+#include <algorithm>
+
 namespace knobset::msxml {
 namespace {
 
+// Bytes before the first that is not ASCII: they stand for themselves, and most names
+// and texts are nothing else.
+std::size_t ascii_prefix(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 // Writes at most capacity code units of text to out; answers how many it wrote.
 std::size_t decode_into(std::string_view text, char16_t* out, std::size_t capacity) {
-    std::size_t written = 0;
-    unicode::decode_utf8(text, false, [&](char16_t unit) {
+    std::size_t written = std::min(ascii_prefix(text), capacity);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(written), out);
+    unicode::decode_utf8(text.substr(written), false, [&](char16_t unit) {
         if (written < capacity) {
             out[written++] = unit;
         }
@@ -48,12 +61,15 @@ HRESULT to_bstr(std::u16string_view text, BSTR* out) {
 }
 
 std::size_t utf16_length(std::string_view text) {
-    std::size_t length = 0;
-    unicode::decode_utf8(text, false, [&](char16_t) { ++length; });
+    std::size_t length = ascii_prefix(text);
+    unicode::decode_utf8(text.substr(length), false, [&](char16_t) { ++length; });
     return length;
 }
 
 bool equals_utf16(std::string_view utf8, std::u16string_view utf16) {
+    if (utf16.size() > utf8.size()) {
+        return false; // every code unit takes at least one byte
+    }
     std::size_t at = 0;
     bool same = true;
     unicode::decode_utf8(utf8, false, [&](char16_t unit) {
