@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace knobset::msxml {
@@ -30,7 +31,7 @@ private:
 
     // Per prefix, the URIs the open elements bind it to, innermost last.
     std::unordered_map<std::string_view, std::vector<std::string_view>> bindings_;
-    // The prefixes declared by the open elements, and where each element's begin.
+    // The prefixes the open elements declare, and where each element's own begin.
     std::vector<std::string_view> declared_;
     std::vector<std::size_t> scope_starts_;
     // (URI, local name) of the element being checked.
