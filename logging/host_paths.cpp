@@ -2,32 +2,66 @@
 
 #include "platform/crt.h"
 #include "platform/kernel.h"
-#include "platform/shell.h"
+
+#include <vector>
 
 namespace Jotter {
 
+namespace {
+
+// Beyond the longest path the system knows a longer buffer cannot help.
+constexpr DWORD kLongestPath = 0x10000;
+
+bool IsSeparator(WCHAR character) {
+    return character == OLESTR('\\') || character == OLESTR('/');
+}
+
+} // namespace
+
 WideString HostExecutablePath() {
-    WCHAR path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return WideString(path, length < MAX_PATH ? length : MAX_PATH - 1);
+    // A path that fills the buffer may have been cut: try again with a larger one.
+    std::vector<WCHAR> path(MAX_PATH);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            return WideString(path.data(), length);
+        }
+        if (size >= kLongestPath) {
+            return {};
+        }
+        path.assign(static_cast<std::size_t>(size) * 2, 0);
+    }
 }
 
 WideString FolderOf(const WCHAR* path) {
-    WCHAR drive[_MAX_DRIVE] = {};
-    WCHAR folder[_MAX_DIR] = {};
-    if (_wsplitpath_s(path, drive, _MAX_DRIVE, folder, _MAX_DIR, nullptr, 0, nullptr, 0) != 0) {
+    if (path == nullptr) {
         return {};
     }
-    return WideString(drive) + folder;
+    const std::size_t room = wcslen(path) + 1;
+    std::vector<WCHAR> drive(room);
+    std::vector<WCHAR> folder(room);
+    if (_wsplitpath_s(path, drive.data(), room, folder.data(), room, nullptr, 0, nullptr, 0) != 0) {
+        return {};
+    }
+    return WideString(drive.data()) + folder.data();
+}
+
+WideString WithOneSeparator(WideString folder) {
+    const WCHAR separator =
+        !folder.empty() && IsSeparator(folder.back()) ? folder.back() : OLESTR('\\');
+    while (!folder.empty() && IsSeparator(folder.back())) {
+        folder.pop_back();
+    }
+    return folder + separator;
 }
 
 WideString HostExecutableFolder() {
-    WCHAR folder[MAX_PATH] = {};
-    const WideString full = FolderOf(HostExecutablePath().c_str());
-    wcsncpy_s(folder, MAX_PATH, full.c_str(), _TRUNCATE);
-    PathRemoveBackslashW(folder);
-    PathAddBackslashW(folder);
-    return folder;
+    const WideString folder = FolderOf(HostExecutablePath().c_str());
+    return folder.empty() ? folder : WithOneSeparator(folder);
 }
 
 } // namespace Jotter

@@ -5,11 +5,15 @@
 
 namespace Jotter {
 
-// The full path, at most MAX_PATH characters.
+// The whole path, however long; empty when the system cannot give it.
 WideString HostExecutablePath();
-// Drive and folder of the executable, ending with exactly one separator.
+// Drive and folder of the executable, ending with exactly one separator; empty when the
+// path cannot be had.
 WideString HostExecutableFolder();
-// Drive and folder part of a path, as the runtime splits it (keeps the separator).
+// Drive and folder part of a path, as the runtime splits it (keeps the separator); empty
+// when the path has no folder or cannot be split.
 WideString FolderOf(const WCHAR* path);
+// The folder with exactly one separator at its end (a backslash when it had none).
+WideString WithOneSeparator(WideString folder);
 
 } // namespace Jotter

@@ -26,12 +26,17 @@ COutputLogSystem* CLogger::GetOutputLogSystem() {
     if (outputSystem_) {
         return outputSystem_.get();
     }
+    // Without the host's whole folder there is nowhere to look: not the current folder,
+    // not the ancestor a cut path would name.
     const WideString folder = FolderOf(HostExecutablePath().c_str());
-    WideString configurationFile = folder + configurationName_ + OLESTR(".applog.xml");
-    if (!PathFileExistsW(configurationFile.c_str())) {
-        configurationFile = folder + OLESTR("l4t.applog.xml");
+    WideString configurationFile;
+    if (!folder.empty()) {
+        configurationFile = folder + configurationName_ + OLESTR(".applog.xml");
         if (!PathFileExistsW(configurationFile.c_str())) {
-            configurationFile.clear();
+            configurationFile = folder + OLESTR("l4t.applog.xml");
+            if (!PathFileExistsW(configurationFile.c_str())) {
+                configurationFile.clear();
+            }
         }
     }
     const WideString errorLogFile =
