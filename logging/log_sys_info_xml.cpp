@@ -28,6 +28,7 @@ public:
         }
     }
     Interface** Put() { return &object_; }
+    void Swap(ComRef& other) { std::swap(object_, other.object_); }
     void** PutVoid() { return reinterpret_cast<void**>(&object_); }
     Interface* operator->() const { return object_; }
     Interface* Get() const { return object_; }
@@ -94,23 +95,22 @@ bool NameIs(IXMLDOMNode* node, const WCHAR* expected) {
 }
 
 // Calls read for each child of node in document order; the last result, S_FALSE at the
-// end of the list, or the failure to get the children.
+// end of the list, or the failure to get the first child. The walk goes from sibling to
+// sibling: a system's node list may find its item by position from the start each time.
 template <class Read>
 HRESULT ForEachChild(IXMLDOMNode* node, Read read) {
-    ComRef<IXMLDOMNodeList> children;
-    HRESULT result = node->get_childNodes(children.Put());
-    if (FAILED(result) || children.Get() == nullptr) {
-        return FAILED(result) ? result : E_FAIL;
-    }
-    LONG count = 0;
-    if (FAILED(result = children->get_length(&count))) {
+    ComRef<IXMLDOMNode> child;
+    const HRESULT result = node->get_firstChild(child.Put());
+    if (FAILED(result)) {
         return result;
     }
-    for (LONG index = 0; index < count; ++index) {
-        ComRef<IXMLDOMNode> child;
-        if (children->get_item(index, child.Put()) == S_OK && child.Get() != nullptr) {
-            read(child.Get());
+    while (child.Get() != nullptr) {
+        read(child.Get());
+        ComRef<IXMLDOMNode> next;
+        if (FAILED(child->get_nextSibling(next.Put()))) {
+            break;
         }
+        child.Swap(next);
     }
     return S_FALSE;
 }
