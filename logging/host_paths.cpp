@@ -50,6 +50,26 @@ WideString FolderOf(const WCHAR* path) {
     return WideString(drive.data()) + folder.data();
 }
 
+WideString LongPathForm(const WideString& path) {
+    if (path.size() < MAX_PATH) {
+        return path;
+    }
+    // That form takes no other separator than the backslash.
+    WideString backslashed = path;
+    for (WCHAR& character : backslashed) {
+        character = IsSeparator(character) ? OLESTR('\\') : character;
+    }
+    const bool drive = path[1] == OLESTR(':') && IsSeparator(path[2]);
+    if (drive) {
+        return OLESTR("\\\\?\\") + backslashed;
+    }
+    const bool network = IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] != OLESTR('?');
+    if (network) {
+        return OLESTR("\\\\?\\UNC") + backslashed.substr(1);
+    }
+    return path;
+}
+
 WideString WithOneSeparator(WideString folder) {
     const WCHAR separator =
         !folder.empty() && IsSeparator(folder.back()) ? folder.back() : OLESTR('\\');

@@ -13,6 +13,9 @@ WideString HostExecutableFolder();
 // Drive and folder part of a path, as the runtime splits it (keeps the separator); empty
 // when the path has no folder or cannot be split.
 WideString FolderOf(const WCHAR* path);
+// A drive path (X:\...) or a network path (\\server\...) of MAX_PATH characters or more in
+// the form the file API takes past that length; any other path as it is.
+WideString LongPathForm(const WideString& path);
 // The folder with exactly one separator at its end (a backslash when it had none).
 WideString WithOneSeparator(WideString folder);
 

@@ -1,13 +1,17 @@
 #include "logging/log_sys_info_xml.h"
 
 #include "logging/file/factory.h"
+#include "logging/host_paths.h"
+#include "logging/log_sys_info_file.h"
 #include "logging/null/factory.h"
 #include "logging/ods/factory.h"
 #include "platform/automation.h"
 #include "platform/com.h"
 #include "platform/crt.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -40,8 +44,14 @@ private:
 class Bstr {
 public:
     Bstr() = default;
-    // Throws when the text cannot be allocated.
+    // Both throw when the text cannot be allocated.
     explicit Bstr(const WCHAR* text) : text_(SysAllocString(text)) {
+        if (text_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    explicit Bstr(const WideString& text)
+        : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
         if (text_ == nullptr) {
             throw std::bad_alloc();
         }
@@ -115,30 +125,64 @@ HRESULT ForEachChild(IXMLDOMNode* node, Read read) {
     return S_FALSE;
 }
 
+// Joins the multithreaded apartment for as long as it lives, unless the thread is in an
+// apartment already: reading the configuration must not depend on the caller's thread.
+class ApartmentForRead {
+public:
+    ApartmentForRead() : joined_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ApartmentForRead(const ApartmentForRead&) = delete;
+    ApartmentForRead& operator=(const ApartmentForRead&) = delete;
+    ~ApartmentForRead() {
+        if (SUCCEEDED(joined_)) {
+            CoUninitialize();
+        }
+    }
+
+private:
+    HRESULT joined_;
+};
+
+// Once per process: a host without a log has only the debugger output to learn why.
+void ReportOnce(const WideString& fileName, const char* what, DWORD code) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) {
+        return;
+    }
+    TextBuilder text;
+    text << "Jotter: " << what << " " << WideView(fileName) << " (" << Hex{code} << ")\n";
+    OutputDebugStringW(text.Text().c_str());
+}
+
 } // namespace
 
 CLogSysInfoFromXML::CLogSysInfoFromXML(const WCHAR* fileName)
     : fileName_(fileName != nullptr ? fileName : OLESTR("")), settings_(new CLogSysInfo) {
-    if (!fileName_.empty() && GetFileAttributesW(fileName_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (!fileName_.empty() &&
+        GetFileAttributesW(LongPathForm(fileName_).c_str()) != INVALID_FILE_ATTRIBUTES) {
         Load();
     }
 }
 
 void CLogSysInfoFromXML::Load() {
-    ComRef<IXMLDOMDocument> document;
-    if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
-                                uuidof<IXMLDOMDocument>(), document.PutVoid())) ||
-        document.Get() == nullptr) {
+    const ConfigurationText content = ReadConfigurationText(fileName_);
+    if (content.status == ConfigurationText::Status::Busy ||
+        content.status == ConfigurationText::Status::Unreadable) {
+        busy_ = content.status == ConfigurationText::Status::Busy;
+        ReportOnce(fileName_, "cannot read the logging configuration", content.error);
         return;
     }
-    Variant source;
-    source.Put()->vt = VT_BSTR;
-    source.Put()->bstrVal = SysAllocString(fileName_.c_str());
-    if (source.Get().bstrVal == nullptr) {
-        throw std::bad_alloc();
+    const ApartmentForRead apartment;
+    ComRef<IXMLDOMDocument> document;
+    const HRESULT created = CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
+                                             uuidof<IXMLDOMDocument>(), document.PutVoid());
+    if (FAILED(created) || document.Get() == nullptr) {
+        busy_ = true;
+        ReportOnce(fileName_, "cannot create a DOM document for",
+                   static_cast<DWORD>(FAILED(created) ? created : E_POINTER));
+        return;
     }
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->load(source.Get(), &loaded)) || loaded != VARIANT_TRUE) {
+    if (FAILED(LoadDocument(document.Get(), content, loaded)) || loaded != VARIANT_TRUE) {
         return;
     }
     ComRef<IXMLDOMElement> root;
@@ -146,6 +190,22 @@ void CLogSysInfoFromXML::Load() {
         return;
     }
     ForEachChild(root.Get(), [this](IXMLDOMNode* child) { ReadElement(child); });
+}
+
+// The decoded text where there is one; the path, for the DOM to decode, where there is not.
+HRESULT CLogSysInfoFromXML::LoadDocument(IXMLDOMDocument* document,
+                                         const ConfigurationText& content, VARIANT_BOOL& loaded) {
+    if (content.status == ConfigurationText::Status::Text) {
+        Bstr text(content.text);
+        return document->loadXML(text.Get(), &loaded);
+    }
+    Variant source;
+    source.Put()->vt = VT_BSTR;
+    source.Put()->bstrVal = SysAllocString(fileName_.c_str());
+    if (source.Get().bstrVal == nullptr) {
+        throw std::bad_alloc();
+    }
+    return document->load(source.Get(), &loaded);
 }
 
 HRESULT CLogSysInfoFromXML::ReadElement(IXMLDOMNode* node) {

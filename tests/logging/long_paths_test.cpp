@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 namespace jt = JotterTest;
 
 fs::path HelperProgram() {
-    const fs::path self(HostExecutablePath());
-    return self.parent_path() / ("jotter_host" + self.extension().string());
+    return jt::SiblingProgram("jotter_host");
 }
 
 std::size_t Length(const fs::path& path) {
@@ -88,7 +87,10 @@ struct DeepHost {
 TEST(LongPaths, ADeepHostLogsBesideItself) {
     const std::string program = HelperProgram().filename().string();
     const DeepHost cases[] = {
+        {"a 234-character folder", 0, 234, false},
+        {"a 235-character folder", 0, 235, false},
         {"a 257-character folder", 0, 257, false},
+        {"a 300-character folder", 0, 300, false},
         {"a 290-character executable path", 200, 290, true},
     };
     for (const DeepHost& c : cases) {

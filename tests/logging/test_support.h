@@ -89,4 +89,7 @@ public:
 
 std::vector<std::string> SplitLines(const std::string& bytes);
 
+// A program built beside this test program, by its name without extension.
+std::filesystem::path SiblingProgram(const std::string& name);
+
 } // namespace JotterTest
