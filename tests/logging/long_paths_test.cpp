@@ -124,7 +124,7 @@ bool DeepHostLogsBesideItself(const DeepHost& c) {
     fs::copy_file(HelperProgram(), deep.Track(folder / program));
     const fs::path configuration = fs::path(JOTTER_TEST_DATA) / "filter_default.xml";
     for (const fs::path& place : {folder, ancestor, current.Path()}) {
-        fs::copy_file(configuration, deep.Track(place / "l4t.applog.xml"),
+        fs::copy_file(configuration, deep.Track(place / "tarn.middle.Knobset.applog.xml"),
                       fs::copy_options::skip_existing);
     }
     const fs::path log = deep.Track(folder / "tarn.log");
