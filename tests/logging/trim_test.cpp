@@ -67,8 +67,14 @@ TEST(Trim, AFileThatCannotBeReadIntoMemoryIsClosed) {
     jt::TemporaryFolder folder;
     const fs::path file = folder.Path() / "tarn.log";
     constexpr std::uintmax_t kHuge = std::uintmax_t{1} << 40;
-    jt::WriteBytes(file, "");
-    fs::resize_file(file, kHuge);
+    // The file API, not the runtime's: that may not take a size past 32 bits.
+    const HANDLE grown = CreateFileW(jt::Wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(grown, INVALID_HANDLE_VALUE);
+    LONG high = static_cast<LONG>(kHuge >> 32);
+    SetFilePointer(grown, 0, &high, FILE_BEGIN);
+    EXPECT_TRUE(SetEndOfFile(grown));
+    CloseHandle(grown);
     WriteRecord(file, 200);
     EXPECT_GE(fs::file_size(file), kHuge) << "not cut";
     const HANDLE alone = CreateFileW(jt::Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
