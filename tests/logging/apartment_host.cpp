@@ -30,7 +30,7 @@ void Threads() {
     std::thread(Statement, 2).join();
 }
 
-// Statement 0 while the host holds file for itself, statement 1 after it let go.
+// Statements 0 and 1 while the host holds file for itself, statement 2 after it let go.
 int Held(const char* file) {
     TextBuilder name;
     name << file;
@@ -40,8 +40,9 @@ int Held(const char* file) {
         return 4;
     }
     Statement(0);
-    CloseHandle(held);
     Statement(1);
+    CloseHandle(held);
+    Statement(2);
     return 0;
 }
 

@@ -41,7 +41,7 @@ TEST(Apartments, EveryThreadOfAHostLogs) {
           "statement 2 {apartment_host,2}"}},
         {"first while the configuration is held",
          {"held", "{config}"},
-         {"statement 1 {apartment_host,1}"}},
+         {"statement 2 {apartment_host,2}"}},
     };
     for (const HostRun& run : runs) {
         jt::TemporaryFolder folder;
