@@ -37,17 +37,25 @@ WideString HostExecutablePath() {
     }
 }
 
-WideString FolderOf(const WCHAR* path) {
+PathParts::PathParts(const WCHAR* path) {
     if (path == nullptr) {
-        return {};
+        return;
     }
     const std::size_t room = wcslen(path) + 1;
-    std::vector<WCHAR> drive(room);
-    std::vector<WCHAR> folder(room);
-    if (_wsplitpath_s(path, drive.data(), room, folder.data(), room, nullptr, 0, nullptr, 0) != 0) {
-        return {};
+    std::vector<WCHAR> parts[4] = {std::vector<WCHAR>(room), std::vector<WCHAR>(room),
+                                   std::vector<WCHAR>(room), std::vector<WCHAR>(room)};
+    if (_wsplitpath_s(path, parts[0].data(), room, parts[1].data(), room, parts[2].data(), room,
+                      parts[3].data(), room) == 0) {
+        drive = parts[0].data();
+        folder = parts[1].data();
+        name = parts[2].data();
+        extension = parts[3].data();
     }
-    return WideString(drive.data()) + folder.data();
+}
+
+WideString FolderOf(const WCHAR* path) {
+    const PathParts parts(path);
+    return parts.drive + parts.folder;
 }
 
 WideString LongPathForm(const WideString& path) {

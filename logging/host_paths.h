@@ -10,8 +10,19 @@ WideString HostExecutablePath();
 // Drive and folder of the executable, ending with exactly one separator; empty when the
 // path cannot be had.
 WideString HostExecutableFolder();
-// Drive and folder part of a path, as the runtime splits it (keeps the separator); empty
-// when the path has no folder or cannot be split.
+// A path split as the runtime splits it, each part as long as it is; all empty when the
+// path cannot be split.
+struct PathParts {
+    explicit PathParts(const WCHAR* path);
+
+    WideString drive;
+    WideString folder; // keeps its separator
+    WideString name;
+    WideString extension;
+};
+
+// Drive and folder part of a path (keeps the separator); empty when the path has no
+// folder or cannot be split.
 WideString FolderOf(const WCHAR* path);
 // A drive path (X:\...) or a network path (\\server\...) of MAX_PATH characters or more in
 // the form the file API takes past that length; any other path as it is.

@@ -167,7 +167,7 @@ void CLogSysInfoFromXML::Load() {
     const ConfigurationText content = ReadConfigurationText(fileName_);
     if (content.status == ConfigurationText::Status::Busy ||
         content.status == ConfigurationText::Status::Unreadable) {
-        busy_ = content.status == ConfigurationText::Status::Busy;
+        readFailedForNow_ = content.status == ConfigurationText::Status::Busy;
         ReportOnce(fileName_, "cannot read the logging configuration", content.error);
         return;
     }
@@ -176,7 +176,7 @@ void CLogSysInfoFromXML::Load() {
     const HRESULT created = CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
                                              uuidof<IXMLDOMDocument>(), document.PutVoid());
     if (FAILED(created) || document.Get() == nullptr) {
-        busy_ = true;
+        readFailedForNow_ = true;
         ReportOnce(fileName_, "cannot create a DOM document for",
                    static_cast<DWORD>(FAILED(created) ? created : E_POINTER));
         return;

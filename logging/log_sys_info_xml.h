@@ -27,7 +27,7 @@ public:
 
     // The file could not be read for a reason that may pass (another process holds it, no
     // DOM document could be made): a later read may find the configuration.
-    bool ReadFailedForNow() const { return busy_; }
+    bool ReadFailedForNow() const { return readFailedForNow_; }
 
 private:
     HRESULT LoadDocument(IXMLDOMDocument* document, const ConfigurationText& content,
@@ -35,7 +35,7 @@ private:
 
     WideString fileName_;
     CReferencePtr<CLogSysInfo> settings_;
-    bool busy_ = false;
+    bool readFailedForNow_ = false;
 };
 
 } // namespace Jotter

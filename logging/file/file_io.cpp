@@ -3,35 +3,11 @@
 #include "logging/common/lock.h"
 #include "logging/file/folder.h"
 #include "logging/host_paths.h"
-#include "platform/crt.h"
 #include "platform/files.h"
-
-#include <vector>
 
 namespace Jotter::File {
 
 namespace {
-
-// The parts of a path, each as long as it is.
-struct PathParts {
-    WideString drive;
-    WideString folder;
-    WideString name;
-    WideString extension;
-
-    explicit PathParts(const WideString& path) {
-        const std::size_t room = path.size() + 1;
-        std::vector<WCHAR> parts[4] = {std::vector<WCHAR>(room), std::vector<WCHAR>(room),
-                                       std::vector<WCHAR>(room), std::vector<WCHAR>(room)};
-        if (_wsplitpath_s(path.c_str(), parts[0].data(), room, parts[1].data(), room,
-                          parts[2].data(), room, parts[3].data(), room) == 0) {
-            drive = parts[0].data();
-            folder = parts[1].data();
-            name = parts[2].data();
-            extension = parts[3].data();
-        }
-    }
-};
 
 bool Exists(const WideString& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -60,14 +36,14 @@ WideString LogFileName(const WideString& folder, const WCHAR* subject, const SYS
     stamp << Decimal{time.wYear, 4} << "-" << Decimal{time.wMonth, 2} << "-"
           << Decimal{time.wDay, 2} << " [" << Decimal{time.wHour, 2} << "-"
           << Decimal{time.wMinute, 2} << "-" << Decimal{time.wSecond, 2} << "]";
-    const PathParts parts(folder);
+    const PathParts parts(folder.c_str());
     TextBuilder name;
     name << parts.drive << parts.folder << subject << "-" << stamp.View() << ".log";
     return name.TakeText();
 }
 
 WideString NumberedFileName(const WideString& fileName) {
-    const PathParts parts(fileName);
+    const PathParts parts(fileName.c_str());
     WideString candidate;
     for (int number = 1; number <= 99; ++number) {
         TextBuilder name;
