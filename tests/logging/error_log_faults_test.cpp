@@ -4,6 +4,7 @@
 #include "error_log_window.h"
 #include "logging/error_log_io.h"
 #include "platform/files.h"
+#include "platform/synch.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -124,8 +125,28 @@ TEST(ErrorLogLock, AStoppedHolderCostsTheRecordNotTheCaller) {
     EXPECT_EQ(ReadBytes(file).find("given up"), std::string::npos);
 }
 
+// Whether the system reports the mutex of a killed holder as abandoned.
+bool KillingAbandons(const fs::path& folder) {
+    const fs::path file = folder / "probe.log";
+    const fs::path marker = folder / "probed";
+    ChildProcess holder(TestProgram("jotter_host"), {"hold", file.string(), marker.string()});
+    if (!AppearsInTime(marker)) {
+        return false;
+    }
+    holder.Kill();
+    const WideString name = ErrorLogMutexName(Wide(file).c_str());
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD waited = WaitForSingleObject(mutex, 10000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return waited == WAIT_ABANDONED;
+}
+
 TEST(ErrorLogLock, ARecordAfterAWriterKilledMidLineStartsOnALineOfItsOwn) {
     TemporaryFolder folder;
+    if (!KillingAbandons(folder.Path())) {
+        GTEST_SKIP() << "this system does not report a killed holder's mutex as abandoned";
+    }
     const fs::path file = folder.Path() / "tarn.log";
     const fs::path marker = folder.Path() / "held";
     WriteBytes(file, "whole\r\n");
@@ -237,10 +258,8 @@ TEST(ErrorLogLinks, ARecordNeverGoesThroughALink) {
         }
         std::error_code failed;
         fs::create_symlink(target, folder.Path() / c.linked, failed);
-        const DWORD attributes = GetFileAttributesW(Wide(folder.Path() / c.linked).c_str());
-        if (failed || attributes == INVALID_FILE_ATTRIBUTES ||
-            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            GTEST_SKIP() << "links cannot be made, or are not reported, here";
+        if (failed) {
+            GTEST_SKIP() << "links cannot be made here: " << failed.message();
         }
         if (c.oversizedLog) {
             WriteBytes(file, "old\r\n");

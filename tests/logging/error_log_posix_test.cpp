@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,8 +112,12 @@ TEST(ErrorLogLockFolder, AFolderOfAnotherUserIsNotUsed) {
     for (const auto& c : cases) {
         fs::remove_all(taken);
         c.plant(taken, elsewhere.Path());
+        // Debugger output is standard error here.
+        const fs::path said = elsewhere.Path() / "said";
         const int written = InChild([&] {
-            if (::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            const int output = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (output < 0 || ::dup2(output, STDERR_FILENO) < 0 || ::setgid(uid) != 0 ||
+                ::setuid(uid) != 0) {
                 return 100;
             }
             int kept = 0;
@@ -123,6 +128,13 @@ TEST(ErrorLogLockFolder, AFolderOfAnotherUserIsNotUsed) {
         });
         EXPECT_EQ(written, 0) << c.name;
         EXPECT_FALSE(fs::exists(file)) << c.name;
+        const std::string output = ReadBytes(said);
+        std::size_t reports = 0;
+        for (auto at = output.find("was given up"); at != std::string::npos;
+             at = output.find("was given up", at + 1)) {
+            ++reports;
+        }
+        EXPECT_EQ(reports, 5u) << c.name << ": one report for each record given up\n" << output;
         fs::remove_all(taken);
     }
 }
