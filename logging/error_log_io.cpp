@@ -1,17 +1,24 @@
 #include "logging/error_log_io.h"
 
+#include "logging/common/ansi_text.h"
+#include "logging/common/lock.h"
 #include "logging/log_trim.h"
 #include "platform/crt.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 
-#include <iterator>
-#include <string>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace Jotter {
 
 namespace {
 
-constexpr std::size_t kPart = MAX_PATH;
+// Another opener without the lock (a viewer, a writer outside the library) is waited for
+// this long before the record is given up.
+constexpr auto kSharingPatience = std::chrono::seconds(2);
+constexpr auto kLongestPause = std::chrono::milliseconds(50);
 
 ULONGLONG FileSize(HANDLE file) {
     DWORD high = 0;
@@ -22,18 +29,20 @@ ULONGLONG FileSize(HANDLE file) {
     return (static_cast<ULONGLONG>(high) << 32) | low;
 }
 
-} // namespace
-
-WideString ErrorLogMutexName(const WCHAR* fileName) {
-    static constexpr WCHAR prefix[] = OLESTR("COutputErrorLogIO::");
-    WCHAR base[kPart] = {};
-    _wsplitpath_s(fileName, nullptr, 0, nullptr, 0, base, kPart, nullptr, 0);
-    WideString name;
-    const std::size_t baseLength = std::char_traits<WCHAR>::length(base);
-    name.reserve(std::size(prefix) - 1 + baseLength);
-    name.append(prefix, std::size(prefix) - 1).append(base, baseLength);
-    return name;
+// Moves to offset from method; returns the new position.
+ULONGLONG Seek(HANDLE file, LONGLONG offset, DWORD method) {
+    LONG high = static_cast<LONG>(offset >> 32);
+    const DWORD low = SetFilePointer(file, static_cast<LONG>(offset), &high, method);
+    return (static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low;
 }
+
+bool IsLink(const WideString& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+} // namespace
 
 COutputErrorLogIO::COutputErrorLogIO(const WCHAR* fileName, DWORD sizeLimit, bool trimMode)
     : fileName_(fileName != nullptr ? fileName : OLESTR("")),
@@ -41,16 +50,16 @@ COutputErrorLogIO::COutputErrorLogIO(const WCHAR* fileName, DWORD sizeLimit, boo
       file_(INVALID_HANDLE_VALUE), sizeLimit_(sizeLimit), trimMode_(trimMode) {}
 
 COutputErrorLogIO::~COutputErrorLogIO() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        pending_.WriteOut(file_);
+    if (openCount_ > 0) {
+        openCount_ = 0;
+        WriteOut();
+        EndRecord();
     }
-    CloseFile();
 }
 
 LONG COutputErrorLogIO::Lock() {
-    mutex_->Lock();
     if (openCount_ == 0) {
-        OpenFile();
+        BeginRecord();
     }
     return ++openCount_;
 }
@@ -60,31 +69,97 @@ LONG COutputErrorLogIO::Unlock() {
     if (openCount_ == 0) {
         return 0;
     }
-    // The record reaches the system before its Unlock returns.
-    if (file_ != INVALID_HANDLE_VALUE) {
-        pending_.WriteOut(file_);
-    }
+    // What was written so far reaches the system before its Unlock returns.
+    WriteOut();
     if (--openCount_ == 0) {
-        CloseFile();
+        EndRecord();
     }
-    mutex_->Unlock();
     return openCount_;
 }
 
-bool COutputErrorLogIO::OpenFile() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        return true;
-    }
+void COutputErrorLogIO::BeginRecord() {
+    record_.clear();
+    recordWritten_ = false;
+    torn_ = false;
     if (fileName_.empty()) {
+        return;
+    }
+    if (mutex_->Lock() == 0) {
+        GiveUp(mutex_->Failure() == WAIT_TIMEOUT
+                   ? "another writer has held the error log's lock for ten seconds"
+                   : "the error log's lock cannot be taken");
+        return;
+    }
+    if (OpenFile() && mutex_->Abandoned()) {
+        StartOnANewLine();
+    }
+}
+
+void COutputErrorLogIO::WriteOut() {
+    if (file_ != INVALID_HANDLE_VALUE && !record_.empty() && !torn_) {
+        DWORD written = 0;
+        const auto size = static_cast<DWORD>(record_.size());
+        torn_ = !WriteFile(file_, record_.data(), size, &written, nullptr) || written != size;
+        recordWritten_ = !torn_;
+    }
+    record_.clear();
+}
+
+void COutputErrorLogIO::EndRecord() {
+    if (file_ != INVALID_HANDLE_VALUE && torn_) {
+        // No torn record stays behind (a full disk, a file size limit).
+        Seek(file_, static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
+        SetEndOfFile(file_);
+        recordWritten_ = false;
+    }
+    CloseFile();
+    mutex_->Unlock();
+}
+
+bool COutputErrorLogIO::OpenFile() {
+    // Records never go through a link: its target may be any file of the user.
+    if (IsLink(fileName_)) {
+        GiveUp("the error log is a symbolic link");
         return false;
     }
-    file_ = CreateFileW(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
-        return false;
+    auto pause = std::chrono::milliseconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + kSharingPatience;
+    for (;;) {
+        file_ = CreateFileW(
+            fileName_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr);
+        if (file_ != INVALID_HANDLE_VALUE) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_CANT_ACCESS_FILE) {
+            GiveUp("the error log is a symbolic link");
+        }
+        if (error != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kLongestPause);
     }
-    SetFilePointer(file_, 0, nullptr, FILE_END);
+    recordStart_ = Seek(file_, 0, FILE_END);
     return true;
+}
+
+// A writer that died holding the lock may have left half a line.
+void COutputErrorLogIO::StartOnANewLine() {
+    if (recordStart_ == 0) {
+        return;
+    }
+    char last[2] = {};
+    DWORD read = 0;
+    const bool ended = recordStart_ >= 2 && Seek(file_, -2, FILE_END) == recordStart_ - 2 &&
+                       ReadFile(file_, last, 2, &read, nullptr) && read == 2 && last[0] == '\r' &&
+                       last[1] == '\n';
+    Seek(file_, 0, FILE_END);
+    if (!ended) {
+        record_.append("\r\n");
+    }
 }
 
 void COutputErrorLogIO::CloseFile() {
@@ -101,38 +176,53 @@ void COutputErrorLogIO::CloseFile() {
     if (oversized && !trimMode_ &&
         GetFileAttributesW(fileName_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const WideString backup = fileName_ + OLESTR(".bak");
-        SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // A link in the backup's place is removed, never its target made writable.
+        const DWORD attributes = GetFileAttributesW(backup.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
         DeleteFileW(backup.c_str());
         MoveFileW(fileName_.c_str(), backup.c_str());
     }
 }
 
-LONG COutputErrorLogIO::WriteBytes(const WCHAR* text) {
+void COutputErrorLogIO::GiveUp(const char* reason) const {
+    TextBuilder message;
+    message << "Jotter: a record for " << fileName_ << " was given up: " << reason << "\n";
+    OutputDebugStringW(message.Text().c_str());
+}
+
+LONG COutputErrorLogIO::Add(const WCHAR* text) {
     char bytes[Common::kAnsiBufferSize];
     const int count = Common::ToAnsi(text, bytes);
-    pending_.Add(file_, bytes, static_cast<std::size_t>(count));
+    record_.append(bytes, static_cast<std::size_t>(count));
     return count;
 }
 
 LONG COutputErrorLogIO::Write(const WCHAR* text) {
-    // Inside a record the mutex is held and the bytes wait for the record's Unlock; a lone
-    // write is a record of its own.
     if (openCount_ > 0) {
-        return file_ != INVALID_HANDLE_VALUE ? WriteBytes(text) : 0;
+        return file_ != INVALID_HANDLE_VALUE ? Add(text) : 0;
     }
-    Common::CAutoLock record(this);
-    return file_ != INVALID_HANDLE_VALUE ? WriteBytes(text) : 0;
+    LONG added = 0;
+    {
+        Common::CAutoLock record(this);
+        added = file_ != INVALID_HANDLE_VALUE ? Add(text) : 0;
+    }
+    return recordWritten_ ? added : 0;
 }
 
 LONG COutputErrorLogIO::WriteLine(const WCHAR* text) {
-    if (openCount_ == 0) {
+    if (openCount_ > 0) {
+        return file_ != INVALID_HANDLE_VALUE ? Add(text) + Add(OLESTR("\r\n")) : 0;
+    }
+    LONG added = 0;
+    {
         Common::CAutoLock record(this);
-        return WriteLine(text);
+        added = WriteLine(text);
     }
-    if (file_ == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    return WriteBytes(text) + WriteBytes(OLESTR("\r\n"));
+    return recordWritten_ ? added : 0;
 }
 
 } // namespace Jotter

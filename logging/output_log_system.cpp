@@ -1,8 +1,8 @@
 #include "logging/output_log_system.h"
 
 #include "logging/common/lock.h"
+#include "logging/error_log_banner.h"
 #include "logging/error_log_io.h"
-#include "logging/host_paths.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
@@ -14,18 +14,6 @@ namespace {
 
 constexpr std::size_t kFormatBuffer = 1024;
 
-// Whether this module has made its banner check; closed when the library is unloaded.
-class CBannerMark {
-public:
-    ~CBannerMark() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE handle_ = nullptr;
-};
-CBannerMark g_bannerMark;
-
 struct FormattedText {
     WCHAR text[kFormatBuffer];
 
@@ -35,29 +23,7 @@ struct FormattedText {
     }
 };
 
-SYSTEMTIME ProcessStartLocalTime() {
-    FILETIME created{}, exited{}, kernel{}, user{}, local{};
-    SYSTEMTIME time{};
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) ||
-        !FileTimeToLocalFileTime(&created, &local) || !FileTimeToSystemTime(&local, &time)) {
-        GetLocalTime(&time);
-    }
-    return time;
-}
-
 } // namespace
-
-WideString BannerMarkName(DWORD processId, const WCHAR* errorLogFileName) {
-    TextBuilder name;
-    name << "JOTTER_ERRORLOG:" << Hex{processId, 8} << ":" << errorLogFileName;
-    WideString text = name.TakeText();
-    for (WCHAR& c : text) {
-        if (c == OLESTR('\\') || c == OLESTR(':') || c == OLESTR('.')) {
-            c = OLESTR('_');
-        }
-    }
-    return text;
-}
 
 COutputLogSystem::COutputLogSystem(const WCHAR* defaultSubject, ILogSysInfo* configuration,
                                    const WCHAR* errorLogFileName, LONG errorLogSizeLimit,
@@ -169,37 +135,19 @@ LONG COutputLogSystem::ErrorWrite(LONG number, LONG, const WCHAR* label, const W
     return ErrorLogPrintf(OLESTR("%05d:[%s] %s"), number, label, text);
 }
 
-void COutputLogSystem::WriteBanner(ILog* formatter) {
-    formatter->BeginBlock();
-    const WideString host = HostExecutablePath();
-    const WideString name = BannerMarkName(GetCurrentProcessId(), errorLogFileName_.c_str());
-    g_bannerMark.handle_ = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-        const SYSTEMTIME started = ProcessStartLocalTime();
-        const WideString rule(79, OLESTR('-'));
-        formatter->WriteAt(started, rule.c_str());
-        formatter->WriteAt(started, host.c_str());
-        formatter->WriteAt(started, rule.c_str());
-    }
-    formatter->EndBlock();
-}
-
 LONG COutputLogSystem::WriteErrorLog(const WCHAR* text) {
     Common::CAutoLock guard(&lock_);
     if (errorLogFileName_.empty()) {
         return 0;
     }
-    CReferencePtr<ILogIO> sink(new COutputErrorLogIO(
-        errorLogFileName_.c_str(), static_cast<DWORD>(errorLogSizeLimit_), errorLogTrimMode_));
+    auto* const io = new COutputErrorLogIO(
+        errorLogFileName_.c_str(), static_cast<DWORD>(errorLogSizeLimit_), errorLogTrimMode_);
+    CReferencePtr<ILogIO> sink(io);
     CReferencePtr<ILog> formatter(factory_->CreateErrorLog(sink.get()));
-    sink = nullptr;
     if (!formatter) {
         return 0;
     }
-    if (g_bannerMark.handle_ == nullptr) {
-        WriteBanner(formatter.get());
-    }
-    formatter->Write(text);
+    WriteErrorRecord(*io, *formatter.get(), errorLogFileName_.c_str(), text);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "logging/common/critical_section.h"
 #include "logging/common/reference.h"
+#include "logging/error_log_names.h"
 #include "logging/interfaces.h"
 #include "logging/text_builder.h"
 
@@ -51,7 +52,6 @@ private:
 
     CSubjectEntry* GetSubjectEntry(const WideString& subject);
     ILog* GetThreadLog(const WideString& subject);
-    void WriteBanner(ILog* formatter);
 
     Common::CCriticalSection lock_;
     std::map<WideString, std::unique_ptr<CSubjectEntry>> subjects_;
@@ -62,9 +62,5 @@ private:
     CReferencePtr<IOutputLogSystemFactory> factory_;
     CReferencePtr<ILogFilter> filter_;
 };
-
-// The banner mark's mutex name: "JOTTER_ERRORLOG:<pid>:<file>" with every backslash, colon
-// and full stop made an underscore.
-WideString BannerMarkName(DWORD processId, const WCHAR* errorLogFileName);
 
 } // namespace Jotter

@@ -1,6 +1,7 @@
 #include "logging/common/mutex.h"
 
 #include "platform/files.h"
+#include "platform/kernel.h"
 #include "platform/synch.h"
 
 #include <utility>
@@ -20,25 +21,32 @@ CMutex::~CMutex() {
 }
 
 LONG CMutex::Lock() {
-    ++count_;
-    // A mutex that could not be created is tried again by the next Lock.
-    if (handle_ == nullptr) {
-        handle_ = CreateMutexW(nullptr, FALSE, name_.c_str());
-        if (handle_ != nullptr) {
-            // An abandoned mutex counts as acquired: its holder died.
-            WaitForSingleObject(handle_, INFINITE);
-        }
+    if (count_ > 0) {
+        ++count_;
+        return 1;
     }
+    abandoned_ = false;
+    handle_ = CreateMutexW(nullptr, FALSE, name_.c_str());
+    if (handle_ == nullptr) {
+        // A name taken by an object of another kind fails here too.
+        failure_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    const DWORD waited = WaitForSingleObject(handle_, kWaitLimit);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        failure_ = waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError();
+        CloseHandle(handle_);
+        handle_ = nullptr;
+        return 0;
+    }
+    abandoned_ = waited == WAIT_ABANDONED;
+    failure_ = ERROR_SUCCESS;
+    count_ = 1;
     return 1;
 }
 
 LONG CMutex::Unlock() {
-    if (handle_ == nullptr) {
-        // Nothing is held. Unwind a Lock whose creation failed, so the count stays the
-        // number of open Locks and a later Lock creates the mutex afresh.
-        if (count_ > 0) {
-            --count_;
-        }
+    if (count_ == 0) {
         return -1;
     }
     if (--count_ == 0) {

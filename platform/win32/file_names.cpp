@@ -39,6 +39,17 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str());
 }
 
+DWORD target_attributes(mode_t mode) {
+    DWORD attributes = 0;
+    if (S_ISDIR(mode)) {
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    }
+    if (is_read_only(mode)) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
 BOOL sharing_violation() {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
@@ -101,18 +112,16 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat status {};
-    if (::stat(path->c_str(), &status) != 0) {
+    if (::lstat(path->c_str(), &status) != 0) {
         fail_with_errno(*path);
         return INVALID_FILE_ATTRIBUTES;
     }
-    DWORD attributes = 0;
-    if (S_ISDIR(status.st_mode)) {
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISLNK(status.st_mode)) {
+        return ::stat(path->c_str(), &status) == 0
+                   ? FILE_ATTRIBUTE_REPARSE_POINT | target_attributes(status.st_mode)
+                   : FILE_ATTRIBUTE_REPARSE_POINT;
     }
-    if (is_read_only(status.st_mode)) {
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    }
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return target_attributes(status.st_mode);
 }
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
@@ -121,8 +130,12 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes) {
         return FALSE;
     }
     struct stat status {};
-    if (::stat(path->c_str(), &status) != 0) {
+    if (::lstat(path->c_str(), &status) != 0) {
         return fail_with_errno(*path);
+    }
+    // A link has no mode of its own to change, and its target is not this file.
+    if (S_ISLNK(status.st_mode)) {
+        return TRUE;
     }
     const mode_t permissions = status.st_mode & 07777;
     // Clearing READONLY gives the owner write permission back; a file that is writable

@@ -117,17 +117,22 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
     }
     const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
+    const bool no_links = (flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    const int link_flag = no_links ? O_NOFOLLOW : 0;
+
     // Writers open for reading too, so that their share locks can be placed.
     bool readable = true;
-    Opened opened =
-        open_by_disposition(*path, wants_write ? O_RDWR : O_RDONLY, mode, creationDisposition);
+    Opened opened = open_by_disposition(*path, (wants_write ? O_RDWR : O_RDONLY) | link_flag, mode,
+                                        creationDisposition);
     if (opened.fd < 0 && errno == EACCES && wants_write && !wants_read) {
         readable = false;
-        opened = open_by_disposition(*path, O_WRONLY, mode, creationDisposition);
+        opened = open_by_disposition(*path, O_WRONLY | link_flag, mode, creationDisposition);
     }
     if (opened.fd < 0) {
         // CreateFileW says "file exists" where MoveFileW says "already exists".
-        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : win32_error_from_errno(errno, *path));
+        SetLastError(errno == EEXIST              ? ERROR_FILE_EXISTS
+                     : errno == ELOOP && no_links ? ERROR_CANT_ACCESS_FILE
+                                                  : win32_error_from_errno(errno, *path));
         return INVALID_HANDLE_VALUE;
     }
     auto file = std::make_shared<FileObject>(opened.fd, wants_read, wants_write);

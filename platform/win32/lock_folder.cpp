@@ -5,16 +5,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace knobset::win32 {
 namespace {
@@ -41,6 +42,21 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t seed) {
     return hash;
 }
 
+// The user's home folder from the password database, never from the environment; empty
+// when there is none.
+std::string home_folder() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/'
+               ? std::string(found->pw_dir)
+               : std::string();
+}
+
 using Clock = std::chrono::steady_clock;
 
 // How long a lock file this process holds open is trusted without looking at the disk.
@@ -64,6 +80,7 @@ public:
     }
     void swap(Descriptor& other) noexcept { std::swap(fd_, other.fd_); }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -74,11 +91,6 @@ struct LockFile {
     int users = 0;
     Clock::time_point checked;
 };
-
-std::string runtime_setting() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime != nullptr ? runtime : std::string(1, '\0');
-}
 
 // Every error-log record creates its mutex afresh; the folder check and the lock file's
 // open and close would be most of its system calls. Lock files stay open here instead,
@@ -142,7 +154,7 @@ private:
 
     LockFile* trusted(const std::string& name) {
         const auto found = current_.find(name);
-        if (found == current_.end() || runtime_setting() != folder_runtime_) {
+        if (found == current_.end()) {
             return nullptr;
         }
         LockFile& file = *open_.at(found->second);
@@ -181,17 +193,15 @@ private:
     // The folder at the path now, checked as on first use; lock files opened in another
     // folder than this one are no longer handed out.
     bool check_folder() {
-        const std::string runtime = runtime_setting();
         Descriptor checked(open_lock_folder());
         struct stat status {};
         if (checked.get() < 0 || ::fstat(checked.get(), &status) != 0) {
             return false;
         }
-        if (folder_.get() < 0 || runtime != folder_runtime_ || status.st_dev != folder_device_ ||
+        if (folder_.get() < 0 || status.st_dev != folder_device_ ||
             status.st_ino != folder_inode_) {
             forget_lock_files();
             folder_ = std::move(checked);
-            folder_runtime_ = runtime;
             folder_device_ = status.st_dev;
             folder_inode_ = status.st_ino;
         }
@@ -234,7 +244,6 @@ private:
     std::mutex lock_;
     bool forked_ = false;
     Descriptor folder_;
-    std::string folder_runtime_;
     dev_t folder_device_ = 0;
     ino_t folder_inode_ = 0;
     // Every lock file open, also those still used by a mutex after being replaced.
@@ -263,35 +272,43 @@ void release_lock_file(int lock_file) {
     LockFiles::instance().release(lock_file);
 }
 
-std::string lock_folder_path() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return std::string(runtime) + "/knobset";
-    }
-    return "/tmp/knobset-" + std::to_string(::geteuid());
-}
-
-int open_lock_folder() {
-    const std::string path = lock_folder_path();
+int open_private_folder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return -1;
     }
-    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
-    }
+    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    const bool ours =
-        ::fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
-    const bool private_mode = ours && ((status.st_mode & 077) == 0 || ::fchmod(folder, 0700) == 0);
-    if (!private_mode) {
-        ::close(folder);
+    const bool ours = folder.get() >= 0 && ::fstat(folder.get(), &status) == 0 &&
+                      S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+    if (!ours || ((status.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    return folder;
+    return folder.release();
+}
+
+int open_lock_folder() {
+    const std::string uid = std::to_string(::geteuid());
+    // The session folder is only used when it is ours; it is not created here.
+    const std::string session = "/run/user/" + uid;
+    struct stat status {};
+    if (::lstat(session.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == ::geteuid() && (status.st_mode & 022) == 0) {
+        if (const int folder = open_private_folder(session + "/knobset"); folder >= 0) {
+            return folder;
+        }
+    }
+    if (const int folder = open_private_folder("/tmp/knobset-" + uid); folder >= 0) {
+        return folder;
+    }
+    // Another user can take the name in /tmp first; the home folder is ours alone.
+    const std::string home = home_folder();
+    if (home.empty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return open_private_folder(home + "/.knobset");
 }
 
 std::string lock_file_name(std::u16string_view mutex_name) {

@@ -1,7 +1,9 @@
-// Where named mutexes keep their lock files: $XDG_RUNTIME_DIR/knobset, else
-// /tmp/knobset-<uid>. The folder is created with mode 0700 and opened without following
-// links. A folder that belongs to another user, or is not a folder, is refused; a folder
-// of ours that others may enter has its mode repaired to 0700.
+// Where named mutexes keep their lock files, chosen by the user id alone so that every
+// process of the user agrees: /run/user/<uid>/knobset when /run/user/<uid> is ours, else
+// /tmp/knobset-<uid>, else (another user took that name first) .knobset in the home
+// folder of the password database. Each is created with mode 0700 and opened without
+// following links. A folder that belongs to another user, or is not a folder, is
+// refused; a folder of ours that others may enter has its mode repaired to 0700.
 #pragma once
 
 #include "platform/types.h"
@@ -11,10 +13,11 @@
 
 namespace knobset::win32 {
 
-std::string lock_folder_path();
-
-// A descriptor of the checked folder, or -1 with the last error set.
+// A descriptor of the first usable folder, or -1 with the last error set.
 int open_lock_folder();
+
+// One candidate: created if missing, then checked as above; a descriptor or -1.
+int open_private_folder(const std::string& path);
 
 // True when the folder is safe to keep lock files in; false with the last error set. A
 // name whose lock file this process already holds open skips the check, which is then

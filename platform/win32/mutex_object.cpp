@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 #include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace knobset::win32 {
@@ -38,6 +39,23 @@ private:
 };
 
 thread_local OwnedByThread owned_by_this_thread;
+
+// The lock file's first byte: what its last owner did. A holder that dies, or whose
+// thread ends, leaves held_mark behind, which the next owner reports as abandonment.
+constexpr char held_mark = 'H';
+constexpr char free_mark = '-';
+
+// A mark that cannot be written only costs the next owner its abandonment report.
+bool write_mark(int lock_file, char mark) {
+    return ::pwrite(lock_file, &mark, 1, 0) == 1;
+}
+
+DWORD mark_held(int lock_file) {
+    char last = free_mark;
+    const bool abandoned = ::pread(lock_file, &last, 1, 0) == 1 && last == held_mark;
+    write_mark(lock_file, held_mark);
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
 
 constexpr auto first_poll_interval = std::chrono::milliseconds(1);
 constexpr auto longest_poll_interval = std::chrono::milliseconds(16);
@@ -72,12 +90,12 @@ DWORD MutexObject::wait(DWORD milliseconds) {
     guard.unlock();
     const DWORD across = lock_across_processes(deadline);
     guard.lock();
-    if (across != WAIT_OBJECT_0) {
+    if (across != WAIT_OBJECT_0 && across != WAIT_ABANDONED) {
         give_up_ownership(guard);
         return across;
     }
     become_owner();
-    const bool was_abandoned = abandoned_;
+    const bool was_abandoned = abandoned_ || across == WAIT_ABANDONED;
     abandoned_ = false;
     return was_abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
@@ -88,7 +106,7 @@ bool MutexObject::try_take_initial_ownership() {
     guard.unlock();
     const DWORD across = lock_across_processes(Clock::now());
     guard.lock();
-    if (across != WAIT_OBJECT_0) {
+    if (across != WAIT_OBJECT_0 && across != WAIT_ABANDONED) {
         give_up_ownership(guard);
         return false;
     }
@@ -105,7 +123,7 @@ bool MutexObject::release() {
         return false;
     }
     if (--recursion_ == 0) {
-        unlock_across_processes();
+        unlock_across_processes(true);
         owned_by_this_thread.remove(this);
         give_up_ownership(guard);
     }
@@ -120,7 +138,7 @@ void MutexObject::abandon(std::thread::id ending_thread) {
     }
     recursion_ = 0;
     abandoned_ = true;
-    unlock_across_processes();
+    unlock_across_processes(false);
     owned_by_this_thread.remove(this);
     give_up_ownership(guard);
 }
@@ -153,13 +171,13 @@ DWORD MutexObject::lock_across_processes(std::optional<Clock::time_point> deadli
                 return WAIT_FAILED;
             }
         }
-        return WAIT_OBJECT_0;
+        return mark_held(lock_file_);
     }
     // flock has no time-out: poll, backing off.
     auto interval = first_poll_interval;
     for (;;) {
         if (::flock(lock_file_, LOCK_EX | LOCK_NB) == 0) {
-            return WAIT_OBJECT_0;
+            return mark_held(lock_file_);
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -174,8 +192,11 @@ DWORD MutexObject::lock_across_processes(std::optional<Clock::time_point> deadli
     }
 }
 
-void MutexObject::unlock_across_processes() {
+void MutexObject::unlock_across_processes(bool released) {
     if (lock_file_ >= 0) {
+        if (released) {
+            write_mark(lock_file_, free_mark);
+        }
         ::flock(lock_file_, LOCK_UN);
     }
 }

@@ -36,8 +36,10 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // WAIT_ABANDONED when the last owner never released the lock file.
     DWORD lock_across_processes(std::optional<Clock::time_point> deadline);
-    void unlock_across_processes();
+    // released false: the owner's thread ended, and the lock file says so to the next.
+    void unlock_across_processes(bool released);
     void become_owner();
     void give_up_ownership(std::unique_lock<std::mutex>& guard);
 

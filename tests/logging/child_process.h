@@ -21,6 +21,8 @@ public:
     // The exit code, or -1 when it did not end normally.
     int Wait();
     void Kill();
+    // Stops the child where it is, as a debugger would; Kill still ends it.
+    void Stop();
 
 private:
     struct State;

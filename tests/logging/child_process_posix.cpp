@@ -65,4 +65,10 @@ void ChildProcess::Kill() {
     }
 }
 
+void ChildProcess::Stop() {
+    if (Started() && !state_->waited) {
+        kill(state_->pid, SIGSTOP);
+    }
+}
+
 } // namespace JotterTest

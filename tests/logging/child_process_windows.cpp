@@ -72,4 +72,10 @@ void ChildProcess::Kill() {
     }
 }
 
+void ChildProcess::Stop() {
+    if (Started() && !state_->waited) {
+        SuspendThread(state_->process.hThread);
+    }
+}
+
 } // namespace JotterTest

@@ -29,6 +29,10 @@ inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
+// Linux: a symbolic link at the path is not followed; the open fails with
+// ERROR_CANT_ACCESS_FILE (a link cannot be opened itself).
+inline constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 inline constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
@@ -56,9 +60,11 @@ BOOL WINAPI CloseHandle(HANDLE object);
 
 BOOL WINAPI MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName);
 BOOL WINAPI DeleteFileW(LPCWSTR fileName);
-// READONLY reflects the owner's write permission; NORMAL is reported for a plain file.
+// READONLY reflects the owner's write permission; NORMAL is reported for a plain file. A
+// symbolic link adds REPARSE_POINT to what its target reports (alone when it has none).
 DWORD WINAPI GetFileAttributesW(LPCWSTR fileName);
-// Only READONLY has an effect: it clears or restores the write permissions.
+// Only READONLY has an effect: it clears or restores the write permissions. A symbolic
+// link is left alone, and so is its target.
 BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 
 } // extern "C"

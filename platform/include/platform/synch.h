@@ -2,10 +2,13 @@
 //
 // On Linux a name lives in one process-wide table, so every module of a process sees the
 // same object. Across processes a named mutex is also an advisory flock on a lock file in
-// the per-user runtime folder ($XDG_RUNTIME_DIR/knobset, else /tmp/knobset-<uid>), taken
-// by the outermost owner in this process and dropped at its last release. The kernel
-// drops the lock of a process that dies, so nothing waits on a dead holder. The "already
-// exists" answer of CreateMutexW is about this process's table only.
+// a private folder chosen by the user id alone (/run/user/<uid>/knobset, else
+// /tmp/knobset-<uid>, else ~/.knobset), taken by the outermost owner in this process and
+// dropped at its last release. The kernel drops the lock of a process that dies, so
+// nothing waits on a dead holder; the lock file remembers that the holder never released
+// it, and the next owner's wait answers WAIT_ABANDONED. CreateMutexW fails when no lock
+// folder is safe to use. The "already exists" answer of CreateMutexW is about this
+// process's table only.
 #pragma once
 
 #include "platform/access_rights.h"

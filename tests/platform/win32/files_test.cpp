@@ -336,6 +336,41 @@ TEST(CreateFile, AlwaysDispositionsThroughALinkInThisProcess) {
     EXPECT_EQ(contents(target), "");
 }
 
+// Without following links: a link to a file or to nothing is refused and its target is
+// untouched; attributes tell a link, and never change its target's mode.
+TEST(CreateFile, LinksAreNotFollowedWhenAskedNotTo) {
+    for (const bool target_exists : {true, false}) {
+        SCOPED_TRACE(target_exists ? "a link to a read-only file" : "a link to nothing");
+        TempFolder folder;
+        const std::string target = folder.file("target.log");
+        if (target_exists) {
+            std::ofstream(target) << "target";
+            ::chmod(target.c_str(), 0444);
+        }
+        ASSERT_EQ(::symlink(target.c_str(), folder.file("link.log").c_str()), 0);
+        const HANDLE refused =
+            CreateFileW(folder.wide("link.log").c_str(), read_write, FILE_SHARE_READ, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        EXPECT_EQ(refused, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_CANT_ACCESS_FILE);
+        const DWORD attributes = GetFileAttributesW(folder.wide("link.log").c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, target_exists);
+        EXPECT_TRUE(SetFileAttributesW(folder.wide("link.log").c_str(), FILE_ATTRIBUTE_NORMAL));
+        EXPECT_EQ(std::filesystem::exists(target), target_exists);
+        if (target_exists) {
+            struct stat status {};
+            ASSERT_EQ(::stat(target.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0444u);
+            EXPECT_EQ(contents(target), "target");
+        }
+    }
+    TempFolder folder;
+    std::ofstream(folder.file("plain.log")) << "plain";
+    EXPECT_EQ(GetFileAttributesW(folder.wide("plain.log").c_str()), DWORD{FILE_ATTRIBUTE_NORMAL});
+}
+
 // A writer that shares nothing takes one exclusive lock; every other opener must see it.
 TEST(FileShareModes, AWriterSharingNothingShutsOutEveryOtherProcess) {
     TempFolder folder;

@@ -43,13 +43,43 @@ private:
     HANDLE handle_;
 };
 
-// Every test gets its own runtime folder; child processes inherit it.
+// The lock folder every named mutex of this user uses.
+fs::path lock_folder() {
+    const int folder = knobset::win32::open_lock_folder();
+    if (folder < 0) {
+        return {};
+    }
+    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(folder));
+    ::close(folder);
+    return path;
+}
+
+// Adds 1 to the number in counter, rounds times under the mutex, while child counts in
+// the same way; the number at the end.
+long count_alongside(ChildProcess& child, const std::u16string& name, const std::string& counter,
+                     int rounds) {
+    MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+    for (int round = 0; round < rounds; ++round) {
+        if (WaitForSingleObject(mutex.get(), 10000) != WAIT_OBJECT_0) {
+            return -1;
+        }
+        long value = 0;
+        std::ifstream(counter) >> value;
+        std::this_thread::yield();
+        std::ofstream(counter) << value + 1 << "\n";
+        ReleaseMutex(mutex.get());
+    }
+    if (child.wait(30s) != 0) {
+        return -1;
+    }
+    long total = 0;
+    std::ifstream(counter) >> total;
+    return total;
+}
+
+// Names of their own, and a temporary folder, for every test.
 class NamedMutex : public testing::Test {
 protected:
-    NamedMutex() { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
-    ~NamedMutex() override { ::unsetenv("XDG_RUNTIME_DIR"); }
-
-    fs::path lock_folder() const { return runtime_.path() / "knobset"; }
     std::u16string unique_name(const std::string& stem) const {
         return wide(stem + "-" + std::to_string(::getpid()) + "-" +
                     runtime_.path().filename().string());
@@ -149,30 +179,36 @@ TEST_F(NamedMutex, ExcludesAnotherProcess) {
     const std::string narrow_name(name.begin(), name.end());
     constexpr int rounds = 200;
     ChildProcess child({"count", narrow_name, counter, std::to_string(rounds)});
-    MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
-    for (int round = 0; round < rounds; ++round) {
-        ASSERT_EQ(WaitForSingleObject(mutex.get(), 10000), WAIT_OBJECT_0);
-        long value = 0;
-        std::ifstream(counter) >> value;
-        std::this_thread::yield();
-        std::ofstream(counter) << value + 1 << "\n";
-        ASSERT_TRUE(ReleaseMutex(mutex.get()));
-    }
-    ASSERT_EQ(child.wait(30s), 0);
-    long total = 0;
-    std::ifstream(counter) >> total;
-    EXPECT_EQ(total, 2 * rounds);
+    EXPECT_EQ(count_alongside(child, name, counter, rounds), 2 * rounds);
 }
 
-TEST_F(NamedMutex, AKilledHolderDoesNotBlockForever) {
+TEST_F(NamedMutex, AKilledHolderAbandonsIt) {
     const auto name = unique_name("killed");
     ChildProcess child({"hold", std::string(name.begin(), name.end())});
     ASSERT_EQ(child.read_line(10s), "held");
     MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
     EXPECT_EQ(WaitForSingleObject(mutex.get(), 100), WAIT_TIMEOUT);
     child.kill();
+    EXPECT_EQ(WaitForSingleObject(mutex.get(), 5000), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mutex.get()));
+    // Released properly this time: the next owner is told nothing.
     EXPECT_EQ(WaitForSingleObject(mutex.get(), 5000), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(mutex.get()));
+}
+
+TEST_F(NamedMutex, ProcessesOfOtherSessionsShareTheLockFolder) {
+    // A desktop session and a job started without one see different environments.
+    TempFolder session;
+    ::setenv("XDG_RUNTIME_DIR", session.path().c_str(), 1);
+    const auto name = unique_name("sessions");
+    const std::string counter = runtime_.file("counter");
+    std::ofstream(counter) << "0\n";
+    constexpr int rounds = 200;
+    ChildProcess child(
+        {"count", std::string(name.begin(), name.end()), counter, std::to_string(rounds)});
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(count_alongside(child, name, counter, rounds), 2 * rounds);
+    EXPECT_FALSE(fs::exists(session.path() / "knobset"));
 }
 
 TEST_F(NamedMutex, InitialOwnershipIsNotGrantedWhileAnotherProcessHoldsIt) {
@@ -186,42 +222,58 @@ TEST_F(NamedMutex, InitialOwnershipIsNotGrantedWhileAnotherProcessHoldsIt) {
 }
 
 TEST_F(NamedMutex, LockFolderIsPrivateAndRepaired) {
-    MutexHandle first(CreateMutexW(nullptr, FALSE, unique_name("mode").c_str()));
-    ASSERT_NE(first.get(), nullptr);
+    const fs::path folder = runtime_.path() / "knobset";
+    const int created = knobset::win32::open_private_folder(folder);
+    ASSERT_GE(created, 0);
+    ::close(created);
     struct stat status {};
-    ASSERT_EQ(::stat(lock_folder().c_str(), &status), 0);
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-    ::chmod(lock_folder().c_str(), 0755);
-    MutexHandle second(CreateMutexW(nullptr, FALSE, unique_name("repaired").c_str()));
-    ASSERT_NE(second.get(), nullptr);
+    ::chmod(folder.c_str(), 0755);
+    const int repaired = knobset::win32::open_private_folder(folder);
+    ASSERT_GE(repaired, 0);
+    ::close(repaired);
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
     ASSERT_EQ(::stat(lock_folder().c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
 TEST_F(NamedMutex, UnsafeLockFoldersAreRefused) {
     const fs::path elsewhere = runtime_.path() / "elsewhere";
     fs::create_directory(elsewhere);
-    fs::create_directory_symlink(elsewhere, lock_folder());
-    EXPECT_EQ(CreateMutexW(nullptr, FALSE, unique_name("link").c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    fs::remove(lock_folder());
-
-    std::ofstream(lock_folder()) << "not a folder";
-    EXPECT_EQ(CreateMutexW(nullptr, FALSE, unique_name("file").c_str()), nullptr);
-    fs::remove(lock_folder());
-
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "a folder of another owner needs root to set up";
+    const fs::path link = runtime_.path() / "link";
+    fs::create_directory_symlink(elsewhere, link);
+    const fs::path file = runtime_.path() / "file";
+    std::ofstream(file) << "not a folder";
+    const fs::path theirs = runtime_.path() / "theirs";
+    fs::create_directory(theirs);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     }
-    fs::create_directory(lock_folder());
-    ASSERT_EQ(::chown(lock_folder().c_str(), 65534, 65534), 0);
-    EXPECT_EQ(CreateMutexW(nullptr, FALSE, unique_name("owner").c_str()), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    for (const auto& [path, what] :
+         {std::pair{link, "a link to a folder"}, std::pair{file, "a file"},
+          std::pair{theirs, "a folder of another user"}}) {
+        if (path == theirs && !root) {
+            continue; // a folder of another owner needs root to set up
+        }
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(knobset::win32::open_private_folder(path), -1) << what;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << what;
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(elsewhere.c_str(), &status), 0);
+    EXPECT_NE(status.st_mode & 0777, 0700u) << "the link's target keeps its mode";
 }
 
 TEST_F(NamedMutex, NamesCannotLeaveTheLockFolder) {
     const std::u16string names[] = {u"../../escape", u"a/b", u"..", u".", u"x\\..\\y", u"%2F"};
+    const fs::path folder = lock_folder();
+    ASSERT_FALSE(folder.empty());
     for (const auto& name : names) {
         const std::string file = knobset::win32::lock_file_name(name);
         EXPECT_EQ(file.find('/'), std::string::npos);
@@ -229,12 +281,8 @@ TEST_F(NamedMutex, NamesCannotLeaveTheLockFolder) {
         EXPECT_NE(file, ".");
         MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
         ASSERT_EQ(WaitForSingleObject(mutex.get(), 1000), WAIT_OBJECT_0);
-        EXPECT_TRUE(fs::exists(lock_folder() / file));
+        EXPECT_TRUE(fs::exists(folder / file));
         EXPECT_TRUE(ReleaseMutex(mutex.get()));
-    }
-    // Nothing but the lock folder itself appeared beside it.
-    for (const auto& entry : fs::directory_iterator(runtime_.path())) {
-        EXPECT_EQ(entry.path(), lock_folder());
     }
     EXPECT_NE(knobset::win32::lock_file_name(u"a/b"), knobset::win32::lock_file_name(u"a\\b"));
     EXPECT_NE(knobset::win32::lock_file_name(u"a%002Fb"), knobset::win32::lock_file_name(u"a/b"));
