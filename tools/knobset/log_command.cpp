@@ -64,14 +64,15 @@ int show_once(const std::vector<std::string>& files, const std::string& shown_na
         }
     }
     bool any = false;
+    LogParser parser(files.front());
     for (const auto& [file, bytes] : read) {
         if (bytes.exists) {
             any = true;
-            LogParser parser(file);
+            parser.begin_file(file);
             printer.print(parser.read(bytes.rest));
-            printer.print(parser.finish());
         }
     }
+    printer.print(parser.finish());
     if (!any) {
         throw Failure(exit_trouble, files.size() == 1 ? shown_name + ": no such file"
                                     : shown_name.empty()
@@ -82,14 +83,7 @@ int show_once(const std::vector<std::string>& files, const std::string& shown_na
 }
 
 [[noreturn]] void follow(const std::vector<std::string>& files, Printer& printer) {
-    if (files.size() > 1) {
-        const WritersLock lock(files.back());
-        const LogFileBytes backup = read_log_file(files.front(), 0, 0);
-        LogParser parser(files.front());
-        printer.print(parser.read(backup.rest));
-        printer.print(parser.finish());
-    }
-    LogFollower follower(files.back());
+    LogFollower follower(files.back(), files.size() > 1);
     for (;;) {
         printer.print(follower.poll());
         std::this_thread::sleep_for(follow_interval);

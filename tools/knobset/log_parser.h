@@ -22,6 +22,12 @@ public:
     std::vector<LogEntry> finish();
     // The file keeps its lines under a new name (moved to the backup).
     void rename(std::string log_file) { log_file_ = std::move(log_file); }
+    // The lines that follow are those of the file begun after the move: a banner that the
+    // move cut in two goes on there.
+    void begin_file(std::string log_file) {
+        log_file_ = std::move(log_file);
+        lines_ = 0;
+    }
 
 private:
     std::vector<LogEntry> settle(std::vector<LogEntry> entries, bool final);
