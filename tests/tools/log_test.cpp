@@ -68,6 +68,15 @@ std::string normalised(const std::string& text) {
     return std::regex_replace(std::regex_replace(text, time, "TIME"), host, "started: HOST\n");
 }
 
+// A path as a JSON string holds it (Windows paths have backslashes).
+std::string in_json(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return out;
+}
+
 std::vector<std::string> numbered_records(int count) {
     std::vector<std::string> items;
     for (int i = 1; i <= count; ++i) {
@@ -209,7 +218,7 @@ TEST_F(TwoProcesses, OneJsonObjectPerEntry) {
                             ", \"level\": \"ERR\", \"message\": \"from B\", \"source_file\": "
                             "\"b.cpp\", \"source_line\": 3, \"hresult\": null, \"hresult_text\": "
                             "null, \"log_file\": \"" +
-                            folder_.file("tarn.log") + "\", \"log_line\": 11}\n");
+                            in_json(folder_.file("tarn.log")) + "\", \"log_line\": 11}\n");
     const Outcome start = log({"--format", "json", "--pid", first_.process, "--level", "FTL"});
     EXPECT_EQ(start.out.rfind("{\"type\": \"process_start\", \"time\": \"", 0), 0u) << start.out;
     EXPECT_NE(start.out.find("\"log_line\": 1}\n"), std::string::npos) << start.out;
@@ -264,7 +273,7 @@ TEST(Log, DamagedFileShowsEveryLineInItsPlace) {
 
     const Outcome json = run_tool({"log", folder.file("tarn.log"), "--format", "json"});
     EXPECT_NE(json.out.find("{\"type\": \"unparsed\", \"text\": \"#!garbage%%\", \"log_file\": \"" +
-                            folder.file("tarn.log") + "\", \"log_line\": 4}\n"),
+                            in_json(folder.file("tarn.log")) + "\", \"log_line\": 4}\n"),
               std::string::npos)
         << json.out;
     EXPECT_NE(
