@@ -2,6 +2,8 @@
 
 #include "comclass/cached_object.h"
 
+#include <memory>
+
 namespace comclass {
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
@@ -26,19 +28,12 @@ HRESULT ClassFactory::LockServer(BOOL lock) {
 
 HRESULT CreateClassObject(InstanceCreatorFunction creator, IUnknown** classObject) noexcept {
     *classObject = nullptr;
-    CachedObject<ClassFactory>* factory = nullptr;
-    try {
-        factory = new CachedObject<ClassFactory>();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    factory->SetCreator(creator);
-    if (HRESULT hr = factory->Construct(); FAILED(hr)) {
-        delete factory;
+    std::unique_ptr<CachedObject<ClassFactory>> factory;
+    if (HRESULT hr = CreateObject(factory, creator); FAILED(hr)) {
         return hr;
     }
     factory->AddRef();
-    *classObject = factory->GetIdentity();
+    *classObject = factory.release()->GetIdentity();
     return S_OK;
 }
 

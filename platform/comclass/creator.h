@@ -5,28 +5,40 @@
 #include "comclass/aggregated_object.h"
 #include "comclass/com_object.h"
 #include "comclass/com_ptr.h"
+#include "platform/out_of_memory.h"
 
-#include <new>
+#include <memory>
 
 namespace comclass {
 
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
+// The one way an object comes to life. On success created holds it with a count of
+// zero; on failure nothing is left of it.
+template <class Object, class... Args>
+HRESULT CreateObject(std::unique_ptr<Object>& created, Args... args) noexcept {
+    std::unique_ptr<Object> object(knobset::platform::IfOutOfMemory(
+        [&] { return new Object(args...); }, []() noexcept -> Object* { return nullptr; }));
+    if (!object) {
+        return E_OUTOFMEMORY;
+    }
+    if (HRESULT hr = object->Construct(); FAILED(hr)) {
+        return hr;
+    }
+    created = std::move(object);
+    return S_OK;
+}
+
 // *result must already be null.
 template <class Object, class... Args>
 HRESULT CreateAndQuery(REFIID riid, void** result, Args... args) noexcept {
-    Object* object = nullptr;
-    try {
-        object = new Object(args...);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = object->Construct();
+    std::unique_ptr<Object> object;
+    HRESULT hr = CreateObject(object, args...);
     if (SUCCEEDED(hr)) {
         hr = object->QueryInterface(riid, result);
     }
-    if (FAILED(hr)) {
-        delete object;
+    if (SUCCEEDED(hr)) {
+        object.release(); // the reference in result owns it now
     }
     return hr;
 }
@@ -47,17 +59,11 @@ struct InstanceCreator {
 template <class T>
 HRESULT MakeComObject(ComPtr<ComObject<T>>& result) noexcept {
     result.Reset();
-    ComObject<T>* object = nullptr;
-    try {
-        object = new ComObject<T>();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    if (HRESULT hr = object->Construct(); FAILED(hr)) {
-        delete object;
+    std::unique_ptr<ComObject<T>> object;
+    if (HRESULT hr = CreateObject(object); FAILED(hr)) {
         return hr;
     }
-    result = ComPtr<ComObject<T>>(object);
+    result = ComPtr<ComObject<T>>(object.release());
     return S_OK;
 }
 
