@@ -2,6 +2,7 @@
 // failures, class objects and the module's lock count.
 #include "comclass/com_ptr.h"
 #include "comclass/creator.h"
+#include "outer_object.h"
 #include "platform/automation.h"
 #include "platform/com.h"
 #include "test_classes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using comclass::ComPtr;
+using knobset::testing::OuterObject;
 
 namespace {
 
@@ -111,26 +113,6 @@ TEST_F(ObjectsTest, ObjectMadeForTheLibrarysOwnUseStartsWithOneReference) {
     EXPECT_EQ(object->AddRef(), 2u);
     EXPECT_EQ(object->Release(), 1u);
 }
-
-// An outer object that records what its inner object delegates to it.
-class OuterObject final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        ++queries;
-        if (IsEqualIID(riid, IID_IUnknown)) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner->QueryInterface(riid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-
-    ComPtr<IUnknown> inner;
-    ULONG refs = 1;
-    int queries = 0;
-};
 
 TEST_F(ObjectsTest, AggregatedObjectDelegatesToTheOuterObject) {
     OuterObject outer;
