@@ -146,6 +146,38 @@ TEST_F(ObjectsTest, AggregatedObjectDelegatesToTheOuterObject) {
     EXPECT_EQ(lockCount(), 0);
 }
 
+TEST_F(ObjectsTest, InnerUnknownAnswersItselfAndNothingTheClassLacks) {
+    OuterObject outer;
+    ASSERT_EQ(createTestObject(&outer, IID_IUnknown, outer.inner.PutVoid()), S_OK);
+    EXPECT_EQ(outer.inner->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+
+    void* answer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(outer.inner->QueryInterface(kForeignIid, &answer), E_NOINTERFACE);
+    EXPECT_EQ(answer, nullptr);
+
+    ComPtr<IUnknown> itself;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, itself.PutVoid()), S_OK);
+    EXPECT_EQ(itself.Get(), outer.inner.Get()) << "the inner unknown is not the outer object";
+    EXPECT_EQ(outer.refs, 1u) << "the inner unknown counts on itself";
+    outer.inner.Reset();
+    EXPECT_EQ(lockCount(), 1) << "a reference to the inner unknown keeps it";
+    itself.Reset();
+    EXPECT_EQ(lockCount(), 0);
+}
+
+TEST_F(ObjectsTest, AggregatedObjectWhoseFinalConstructionFailsIsGone) {
+    CFailingObject::failure = E_FAIL;
+    CFailingObject::throws = false;
+    OuterObject outer;
+    void* answer = nullptr;
+    EXPECT_EQ(
+        comclass::InstanceCreator<CFailingObject>::CreateInstance(&outer, IID_IUnknown, &answer),
+        E_FAIL);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(outer.refs, 1u);
+    EXPECT_EQ(lockCount(), 0);
+}
+
 class ClassObjectTest : public ObjectsTest {
 protected:
     ComPtr<IClassFactory> classObject(REFCLSID clsid) {
