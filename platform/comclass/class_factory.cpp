@@ -2,8 +2,6 @@
 
 #include "comclass/cached_object.h"
 
-#include <memory>
-
 namespace comclass {
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
@@ -28,12 +26,12 @@ HRESULT ClassFactory::LockServer(BOOL lock) {
 
 HRESULT CreateClassObject(InstanceCreatorFunction creator, IUnknown** classObject) noexcept {
     *classObject = nullptr;
-    std::unique_ptr<CachedObject<ClassFactory>> factory;
+    CachedObject<ClassFactory>* factory = nullptr;
     if (HRESULT hr = CreateObject(factory, creator); FAILED(hr)) {
         return hr;
     }
     factory->AddRef();
-    *classObject = factory.release()->GetIdentity();
+    *classObject = factory->GetIdentity();
     return S_OK;
 }
 

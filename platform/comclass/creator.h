@@ -7,38 +7,37 @@
 #include "comclass/com_ptr.h"
 #include "platform/out_of_memory.h"
 
-#include <memory>
-
 namespace comclass {
 
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
-// The one way an object comes to life. On success created holds it with a count of
-// zero; on failure nothing is left of it.
+// The one way an object comes to life. On success created is the object, with a count
+// of zero; on failure it is null and nothing is left of the object.
 template <class Object, class... Args>
-HRESULT CreateObject(std::unique_ptr<Object>& created, Args... args) noexcept {
-    std::unique_ptr<Object> object(knobset::platform::IfOutOfMemory(
-        [&] { return new Object(args...); }, []() noexcept -> Object* { return nullptr; }));
-    if (!object) {
+HRESULT CreateObject(Object*& created, Args... args) noexcept {
+    created = knobset::platform::IfOutOfMemory([&] { return new Object(args...); },
+                                               []() noexcept -> Object* { return nullptr; });
+    if (!created) {
         return E_OUTOFMEMORY;
     }
-    if (HRESULT hr = object->Construct(); FAILED(hr)) {
-        return hr;
+    const HRESULT hr = created->Construct();
+    if (FAILED(hr)) {
+        delete created;
+        created = nullptr;
     }
-    created = std::move(object);
-    return S_OK;
+    return hr;
 }
 
 // *result must already be null.
 template <class Object, class... Args>
 HRESULT CreateAndQuery(REFIID riid, void** result, Args... args) noexcept {
-    std::unique_ptr<Object> object;
+    Object* object = nullptr;
     HRESULT hr = CreateObject(object, args...);
     if (SUCCEEDED(hr)) {
         hr = object->QueryInterface(riid, result);
-    }
-    if (SUCCEEDED(hr)) {
-        object.release(); // the reference in result owns it now
+        if (FAILED(hr)) {
+            delete object; // nothing refers to it
+        }
     }
     return hr;
 }
@@ -59,11 +58,11 @@ struct InstanceCreator {
 template <class T>
 HRESULT MakeComObject(ComPtr<ComObject<T>>& result) noexcept {
     result.Reset();
-    std::unique_ptr<ComObject<T>> object;
+    ComObject<T>* object = nullptr;
     if (HRESULT hr = CreateObject(object); FAILED(hr)) {
         return hr;
     }
-    result = ComPtr<ComObject<T>>(object.release());
+    result = ComPtr<ComObject<T>>(object);
     return S_OK;
 }
 
