@@ -42,7 +42,8 @@ class ArrayEnumerator : public ObjectRootOf<PlainCount>, public Implements<Inter
 public:
     using Object = ComObject<ArrayEnumerator>;
 
-    // One reference for the caller. Running out of memory throws std::bad_alloc.
+    // One reference for the caller. Running out of memory, the one way creating an
+    // enumerator fails, throws std::bad_alloc.
     static ComPtr<Object> Create() {
         ComPtr<Object> created;
         if (FAILED(MakeComObject(created))) {
