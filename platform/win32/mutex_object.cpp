@@ -1,5 +1,6 @@
 #include "mutex_object.h"
 
+#include "lock_file_wait.h"
 #include "lock_folder.h"
 
 #include "platform/kernel.h"
@@ -57,12 +58,12 @@ DWORD mark_held(int lock_file) {
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
-constexpr auto first_poll_interval = std::chrono::milliseconds(1);
-constexpr auto longest_poll_interval = std::chrono::milliseconds(16);
-
 } // namespace
 
 MutexObject::~MutexObject() {
+    if (held_file_ >= 0 && held_file_ != lock_file_) {
+        ::close(held_file_);
+    }
     if (lock_file_ >= 0) {
         release_lock_file(lock_file_);
     }
@@ -171,34 +172,29 @@ DWORD MutexObject::lock_across_processes(std::optional<Clock::time_point> deadli
                 return WAIT_FAILED;
             }
         }
+        held_file_ = lock_file_;
         return mark_held(lock_file_);
     }
-    // flock has no time-out: poll, backing off.
-    auto interval = first_poll_interval;
-    for (;;) {
-        if (::flock(lock_file_, LOCK_EX | LOCK_NB) == 0) {
-            return mark_held(lock_file_);
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        const auto now = Clock::now();
-        if (now >= *deadline) {
-            return WAIT_TIMEOUT;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>(interval, *deadline - now));
-        interval = std::min(interval * 2, longest_poll_interval);
+    const LockFileWait waited = wait_for_lock_file(lock_file_, *deadline);
+    if (waited.result != WAIT_OBJECT_0) {
+        return waited.result;
     }
+    held_file_ = waited.holder;
+    return mark_held(held_file_);
 }
 
 void MutexObject::unlock_across_processes(bool released) {
-    if (lock_file_ >= 0) {
-        if (released) {
-            write_mark(lock_file_, free_mark);
-        }
-        ::flock(lock_file_, LOCK_UN);
+    if (held_file_ < 0) {
+        return;
     }
+    if (released) {
+        write_mark(held_file_, free_mark);
+    }
+    ::flock(held_file_, LOCK_UN);
+    if (held_file_ != lock_file_) {
+        ::close(held_file_);
+    }
+    held_file_ = -1;
 }
 
 } // namespace knobset::win32

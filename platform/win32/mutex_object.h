@@ -51,6 +51,8 @@ private:
     // Touched only by the thread that is taking or holds ownership.
     std::string lock_file_name_;
     int lock_file_ = -1;
+    // The descriptor whose flock is held (lock_file_ or one of its own), -1 when none.
+    int held_file_ = -1;
 };
 
 } // namespace knobset::win32

@@ -44,13 +44,20 @@ std::vector<std::string> WriterArguments(const fs::path& file, LONG limit, int c
             "P" + std::to_string(tag)};
 }
 
+// A log of this test process alone: the error log's lock is named after the file's base
+// name, and other tests' processes writing a "tarn.log" at the same time would share it
+// (waiting for it, or taking an abandonment meant for this file).
+fs::path PrivateLog(const fs::path& folder, const char* stem) {
+    return folder / (stem + ("-" + std::to_string(GetCurrentProcessId())) + ".log");
+}
+
 // Writers of one error log; the first `killed` of them write half their records, then
 // take the lock and are killed holding it. Every line must be a whole record, every
 // process that shows has one banner, and each writer's records in the window a run
 // without gap or repeat up to its last.
 void CheckWriters(int writers, int count, LONG limit, int killed) {
     TemporaryFolder folder;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = PrivateLog(folder.Path(), "stress");
     std::vector<std::unique_ptr<ChildProcess>> children;
     std::vector<fs::path> markers;
     for (int i = 0; i < writers; ++i) {
@@ -127,7 +134,7 @@ TEST(ErrorLogLock, AStoppedHolderCostsTheRecordNotTheCaller) {
 
 // Whether the system reports the mutex of a killed holder as abandoned.
 bool KillingAbandons(const fs::path& folder) {
-    const fs::path file = folder / "probe.log";
+    const fs::path file = PrivateLog(folder, "probe");
     const fs::path marker = folder / "probed";
     ChildProcess holder(TestProgram("jotter_host"), {"hold", file.string(), marker.string()});
     if (!AppearsInTime(marker)) {
@@ -147,7 +154,7 @@ TEST(ErrorLogLock, ARecordAfterAWriterKilledMidLineStartsOnALineOfItsOwn) {
     if (!KillingAbandons(folder.Path())) {
         GTEST_SKIP() << "this system does not report a killed holder's mutex as abandoned";
     }
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = PrivateLog(folder.Path(), "torn");
     const fs::path marker = folder.Path() / "held";
     WriteBytes(file, "whole\r\n");
     ChildProcess torn(TestProgram("jotter_host"), {"torn", file.string(), marker.string()});

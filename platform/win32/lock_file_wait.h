@@ -1,0 +1,19 @@
+// Waiting for the flock of a named mutex's lock file until a deadline.
+#pragma once
+
+#include "platform/types.h"
+
+#include <chrono>
+
+namespace knobset::win32 {
+
+struct LockFileWait {
+    DWORD result; // WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED with the last error set
+    // The descriptor that holds the lock: lock_file itself, or a description of its own of
+    // the same file, which the holder closes when it unlocks.
+    int holder;
+};
+
+LockFileWait wait_for_lock_file(int lock_file, std::chrono::steady_clock::time_point deadline);
+
+} // namespace knobset::win32
