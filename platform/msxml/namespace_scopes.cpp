@@ -10,8 +10,11 @@ constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace
 
 } // namespace
 
-void NamespaceScopes::enter(pugi::xml_node element) {
+void NamespaceScopes::enter(pugi::xml_node element, bool has_declarations) {
     scope_starts_.push_back(declared_.size());
+    if (!has_declarations) {
+        return;
+    }
     for (auto attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         const std::string_view name(attribute.name());
@@ -45,12 +48,9 @@ std::string_view NamespaceScopes::uri(std::string_view prefix) const {
 }
 
 bool NamespaceScopes::has_duplicate_by_namespace(pugi::xml_node element) {
-    const auto first = element.first_attribute();
-    if (!first || !first.next_attribute()) {
-        return false; // a duplicate takes two
-    }
     names_.clear();
-    for (auto attribute = first; attribute; attribute = attribute.next_attribute()) {
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         const std::string_view name(attribute.name());
         const auto colon = name.find(':');
         if (colon == std::string_view::npos || name.substr(0, colon) == "xmlns") {

@@ -114,12 +114,12 @@ class TreeChecker {
 public:
     std::optional<Failure> check_element(pugi::xml_node element) {
         names_.clear();
+        declares_prefix_ = false;
         bool space_declared = false;
         for (auto attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
             if (!std::strpbrk(attribute.value(), "<&")) {
-                names_.push_back(attribute.name()); // most values: nothing to check
-                space_declared = space_declared || names_.back() == "xml:space";
+                add_name(attribute.name(), space_declared); // most values: nothing to check
                 continue;
             }
             const std::string_view value(attribute.value());
@@ -132,8 +132,7 @@ public:
                 })) {
                 return failure;
             }
-            names_.push_back(attribute.name());
-            space_declared = space_declared || names_.back() == "xml:space";
+            add_name(attribute.name(), space_declared);
         }
         space_declared_ = space_declared_ || space_declared;
         if (names_.size() < 2) {
@@ -160,20 +159,32 @@ public:
 
     bool found_document_element() const { return elements_ > 0; }
     bool found_space_declaration() const { return space_declared_; }
+    // Of the element checked last: whether it has two attributes or more, and whether
+    // one declares a namespace prefix.
+    bool has_several_attributes() const { return names_.size() > 1; }
+    bool declares_prefix() const { return declares_prefix_; }
 
 private:
+    void add_name(std::string_view name, bool& space_declared) {
+        names_.push_back(name);
+        space_declared = space_declared || name == "xml:space";
+        declares_prefix_ = declares_prefix_ || name.starts_with("xmlns:");
+    }
+
     std::vector<std::string_view> names_;
+    bool declares_prefix_ = false;
     bool space_declared_ = false;
     int elements_ = 0;
 };
 
-std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node, bool top_level) {
+std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node,
+                                  pugi::xml_node_type type, bool top_level) {
     if (top_level) {
         if (auto failure = checker.check_top_level(node)) {
             return failure;
         }
     }
-    switch (node.type()) {
+    switch (type) {
     case pugi::node_element:
         return checker.check_element(node);
     case pugi::node_comment: {
@@ -200,12 +211,15 @@ std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
     NamespaceScopes scopes;
     std::size_t depth = 0;
     for (pugi::xml_node node = document.first_child(); node;) {
-        if (auto failure = check_node(checker, node, depth == 0)) {
+        const auto type = node.type();
+        if (auto failure = check_node(checker, node, type, depth == 0)) {
             return failure;
         }
-        if (node.type() == pugi::node_element) {
-            scopes.enter(node); // after check_node, which may have replaced the values
-            if (scopes.has_duplicate_by_namespace(node)) {
+        bool is_element = type == pugi::node_element;
+        if (is_element) {
+            // After check_node, which may have replaced the values.
+            scopes.enter(node, checker.declares_prefix());
+            if (checker.has_several_attributes() && scopes.has_duplicate_by_namespace(node)) {
                 return Failure{offset_of(node), u"Duplicate attribute."};
             }
         }
@@ -215,7 +229,7 @@ std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
             continue;
         }
         for (;;) {
-            if (node.type() == pugi::node_element) {
+            if (is_element) {
                 scopes.leave();
             }
             if (auto sibling = node.next_sibling()) {
@@ -227,6 +241,7 @@ std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
                 node = pugi::xml_node();
                 break;
             }
+            is_element = true; // below the document, only elements have children
         }
     }
     if (!checker.found_document_element()) {
