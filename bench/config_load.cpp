@@ -407,9 +407,9 @@ void Libxml2Baseline(benchmark::State& state) {
     SetItems(state);
 }
 
-// The ratios are of medians, so every benchmark runs three times.
+// The ratios are of medians, so every benchmark runs several times.
 void Repeated(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true);
+    benchmark->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 void Shapes(benchmark::internal::Benchmark* benchmark) {

@@ -67,9 +67,17 @@ private:
     std::map<std::string, Run> medians_;
 };
 
-// The whole of a benchmark program's main: every benchmark, then the ratios.
+// The whole of a benchmark program's main: every benchmark, then the ratios. The
+// repetitions of all benchmarks run in random order, so that a burst of load on a shared
+// machine spreads over the benchmarks instead of landing on one side of a ratio (a flag
+// on the command line still decides).
 inline int RunAndReport(int argc, char** argv, const std::vector<Ratio>& ratios) {
-    benchmark::Initialize(&argc, argv);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(ratios);
