@@ -1,13 +1,14 @@
 // Loading a plugin configuration: the DOM parse, Initialize, a full read through the
-// interfaces, and lookups by name and position; against two baselines that parse the
-// same text with pugixml and with libxml2 and copy every name, key and value into
-// UTF-16 strings.
+// interfaces, and lookups by name and position; against pugixml's bare parse of the same
+// text and two baselines that parse it with pugixml and with libxml2 and copy every
+// name, key and value into UTF-16 strings. Ends with the ratios the targets are set in.
 #include "TrnKnobset.h"
 #include "TrnKnobsetParams.h"
 #include "comclass/creator.h"
 #include "knobset_module.h"
 #include "platform/com.h"
 #include "platform/msxml.h"
+#include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -174,6 +175,59 @@ void Initialize(benchmark::State& state) {
     SetItems(state);
 }
 
+// The DOM's share of Initialize: the calls the loader makes, with nothing built from
+// their answers (what Initialize costs beyond this is the object model's).
+struct Patterns {
+    Bstr config{Utf16("plugin:config")};
+    Bstr section{Utf16("plugin:section")};
+    Bstr param{Utf16("plugin:param")};
+    Bstr name{Utf16("name")};
+    Bstr key{Utf16("key")};
+};
+
+template <class Visit>
+void ForEachSelected(IXMLDOMNode* node, const Bstr& pattern, Visit&& visit) {
+    ComPtr<IXMLDOMNodeList> list;
+    node->selectNodes(pattern.value, list.Put());
+    LONG length = 0;
+    list->get_length(&length);
+    for (LONG i = 0; i < length; ++i, list->get_length(&length)) {
+        ComPtr<IXMLDOMNode> item;
+        list->get_item(i, item.Put());
+        visit(item.Get());
+    }
+}
+
+void ReadNodeText(IXMLDOMNode* node) {
+    ReadText(node, &IXMLDOMNode::get_text);
+}
+
+void ReadAttributeText(IXMLDOMNode* element, const Bstr& name) {
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    element->get_attributes(attributes.Put());
+    ComPtr<IXMLDOMNode> attribute;
+    attributes->getNamedItem(name.value, attribute.Put());
+    ReadNodeText(attribute.Get());
+}
+
+void InitializeDomCalls(benchmark::State& state) {
+    const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
+    const ComPtr<IXMLDOMNode> root = Parse(text);
+    const Patterns patterns;
+    for (auto _ : state) {
+        ForEachSelected(root.Get(), patterns.config, [&](IXMLDOMNode* config) {
+            ForEachSelected(config, patterns.section, [&](IXMLDOMNode* section) {
+                ReadAttributeText(section, patterns.name);
+                ForEachSelected(section, patterns.param, [&](IXMLDOMNode* param) {
+                    ReadAttributeText(param, patterns.key);
+                    ReadNodeText(param);
+                });
+            });
+        });
+    }
+    SetItems(state);
+}
+
 void FullRead(benchmark::State& state) {
     const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
     const ComPtr<ITrnKnobset> knobset = Load(Parse(text).Get());
@@ -286,6 +340,29 @@ void PugixmlBaseline(benchmark::State& state) {
     SetItems(state);
 }
 
+// pugixml's own parse, with its default options, of the UTF-16 text DomParse is given:
+// the floor under DomParse.
+void PugixmlParse(benchmark::State& state) {
+    const Wide text = Utf16(Generate(ShapeOf(state)).c_str());
+    for (auto _ : state) {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size() * sizeof(OLECHAR),
+                                                      pugi::parse_default,
+                                                      pugi::encoding_utf16_le));
+    }
+    SetItems(state);
+}
+
+// The same parse of the text as UTF-8, for comparison: pugixml's fastest case.
+void PugixmlParseUtf8(benchmark::State& state) {
+    const std::string xml = Generate(ShapeOf(state));
+    for (auto _ : state) {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer(xml.data(), xml.size()));
+    }
+    SetItems(state);
+}
+
 bool IsPluginElement(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && node->ns &&
            std::strcmp(reinterpret_cast<const char*>(node->ns->href), kNamespace) == 0 &&
@@ -330,27 +407,48 @@ void Libxml2Baseline(benchmark::State& state) {
     SetItems(state);
 }
 
+// The ratios are of medians, so every benchmark runs several times.
+void Repeated(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 void Shapes(benchmark::internal::Benchmark* benchmark) {
+    Repeated(benchmark);
     benchmark->Args({10, 10})->Args({100, 100})->Args({1000, 100})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(DomParse)->Apply(Shapes);
 BENCHMARK(Initialize)->Apply(Shapes);
+BENCHMARK(InitializeDomCalls)->Apply(Shapes);
 BENCHMARK(FullRead)->Apply(Shapes);
 BENCHMARK(ParseInitializeRead)->Apply(Shapes);
+BENCHMARK(PugixmlParse)->Apply(Shapes);
+BENCHMARK(PugixmlParseUtf8)->Apply(Shapes);
 BENCHMARK(PugixmlBaseline)->Apply(Shapes);
 BENCHMARK(Libxml2Baseline)->Apply(Shapes);
-BENCHMARK(MemoryPerParam)->Args({1000, 100})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(GetItemByName);
-BENCHMARK(GetItemByPosition);
+BENCHMARK(MemoryPerParam)
+    ->Apply(Repeated)
+    ->Args({1000, 100})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(GetItemByName)->Apply(Repeated);
+BENCHMARK(GetItemByPosition)->Apply(Repeated);
+
+const std::vector<bench::Ratio> kRatios = {
+    {"parse_initialize_read/pugixml_baseline", "ParseInitializeRead/1000/100",
+     "PugixmlBaseline/1000/100"},
+    {"initialize/dom_parse", "Initialize/1000/100", "DomParse/1000/100"},
+    {"initialize_dom_calls/dom_parse", "InitializeDomCalls/1000/100", "DomParse/1000/100"},
+    {"dom_parse/pugixml_parse", "DomParse/1000/100", "PugixmlParse/1000/100"},
+    {"dom_parse/pugixml_parse_utf8", "DomParse/1000/100", "PugixmlParseUtf8/1000/100"},
+    {"bytes_per_param", "MemoryPerParam/1000/100/iterations:1", ""},
+    {"get_item_by_name/by_position", "GetItemByName", "GetItemByPosition"},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     // The module object of the server code linked in counts the objects.
     benchmark::DoNotOptimize(&KnobsetModule());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunAndReport(argc, argv, kRatios);
 }

@@ -10,9 +10,13 @@ constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace
 
 } // namespace
 
-void NamespaceScopes::enter(pugi::xml_node element) {
+void NamespaceScopes::enter(pugi::xml_node element, bool has_declarations) {
     scope_starts_.push_back(declared_.size());
-    for (auto attribute : element.attributes()) {
+    if (!has_declarations) {
+        return;
+    }
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         const std::string_view name(attribute.name());
         if (name.substr(0, declaration_prefix.size()) == declaration_prefix) {
             const auto prefix = name.substr(declaration_prefix.size());
@@ -45,7 +49,8 @@ std::string_view NamespaceScopes::uri(std::string_view prefix) const {
 
 bool NamespaceScopes::has_duplicate_by_namespace(pugi::xml_node element) {
     names_.clear();
-    for (auto attribute : element.attributes()) {
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         const std::string_view name(attribute.name());
         const auto colon = name.find(':');
         if (colon == std::string_view::npos || name.substr(0, colon) == "xmlns") {

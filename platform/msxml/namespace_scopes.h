@@ -15,9 +15,9 @@ namespace knobset::msxml {
 
 class NamespaceScopes {
 public:
-    // Opens element's scope with its xmlns:prefix declarations; values must stay put
-    // until leave.
-    void enter(pugi::xml_node element);
+    // Opens element's scope with its xmlns:prefix declarations, if it has any; values
+    // must stay put until leave.
+    void enter(pugi::xml_node element, bool has_declarations);
     // Closes the scope opened last.
     void leave();
 

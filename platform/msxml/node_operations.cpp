@@ -7,14 +7,15 @@
 #include "utf.h"
 
 #include <sstream>
+#include <utility>
 
 namespace knobset::msxml {
 
 namespace {
 
 template <class Object>
-HRESULT hand_out_node(DocumentContext& document, const NodeHandle& handle, IXMLDOMNode** out) {
-    auto object = make_object<Object>(document, handle);
+HRESULT hand_out_node(DocumentContext& document, NodeHandle&& handle, IXMLDOMNode** out) {
+    auto object = make_object<Object>(document, std::move(handle));
     if (!object) {
         return E_OUTOFMEMORY;
     }
@@ -24,7 +25,7 @@ HRESULT hand_out_node(DocumentContext& document, const NodeHandle& handle, IXMLD
 
 } // namespace
 
-HRESULT wrap_node(DocumentContext& document, const NodeHandle& handle, IXMLDOMNode** out) {
+HRESULT wrap_node(DocumentContext& document, NodeHandle handle, IXMLDOMNode** out) {
     *out = nullptr;
     if (!handle.node) {
         return S_FALSE;
@@ -34,12 +35,12 @@ HRESULT wrap_node(DocumentContext& document, const NodeHandle& handle, IXMLDOMNo
                                                              reinterpret_cast<void**>(out));
     }
     if (handle.attribute) {
-        return hand_out_node<AttributeObject>(document, handle, out);
+        return hand_out_node<AttributeObject>(document, std::move(handle), out);
     }
     if (handle.node.type() == pugi::node_element) {
-        return hand_out_node<ElementObject>(document, handle, out);
+        return hand_out_node<ElementObject>(document, std::move(handle), out);
     }
-    return hand_out_node<PlainNodeObject>(document, handle, out);
+    return hand_out_node<PlainNodeObject>(document, std::move(handle), out);
 }
 
 namespace node_operations {

@@ -96,7 +96,8 @@ bool declares_prefix(std::string_view attribute, std::string_view prefix) {
 
 // The URI that element itself declares for prefix, if it declares one.
 std::optional<std::string_view> own_declaration(pugi::xml_node element, std::string_view prefix) {
-    for (auto attribute : element.attributes()) {
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         if (declares_prefix(attribute.name(), prefix)) {
             return std::string_view(attribute.value());
         }

@@ -42,5 +42,8 @@ struct NodeHandle {
 // well formed.
 std::shared_ptr<Tree> parse_document(std::string_view text, bool preserve_white_space,
                                      ParseFailure& failure);
+// The same for a document held as UTF-16, with the same outcome.
+std::shared_ptr<Tree> parse_document(std::u16string_view units, bool preserve_white_space,
+                                     ParseFailure& failure);
 
 } // namespace knobset::msxml

@@ -5,14 +5,17 @@
 // recursion; the checks below walk the tree in a loop, so deep nesting cannot exhaust the stack.
 #include "tree.h"
 
+#include "document_source.h"
 #include "namespace_scopes.h"
 #include "parse_location.h"
+#include "parser_buffer.h"
 #include "references.h"
 #include "tree_walk.h"
 
 #include "internal/utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace knobset::msxml {
@@ -29,6 +32,10 @@ struct Failure {
 
 ParseFailure located(std::string_view text, const Failure& failure) {
     return failure_at(text, failure.offset, failure.reason);
+}
+
+ParseFailure out_of_memory() {
+    return ParseFailure{E_OUTOFMEMORY, u"Out of memory.", {}, {}, 0, 0, 0};
 }
 
 // Checks the UTF-8 and that every character may appear in XML.
@@ -83,13 +90,15 @@ std::size_t offset_of(pugi::xml_node node) {
     return offset < 0 ? 0 : static_cast<std::size_t>(offset);
 }
 
-// Replaces the references in a value through store, which writes the decoded text.
+// Replaces the references in a value of node (or of an attribute of node) through
+// store, which writes the decoded text.
 template <class Store>
-std::optional<Failure> decode_value(std::size_t offset, const pugi::char_t* raw, Store&& store) {
-    const std::string_view value(raw);
-    if (value.find('&') == std::string_view::npos) {
+std::optional<Failure> decode_value(pugi::xml_node node, const pugi::char_t* raw, Store&& store) {
+    if (!std::strchr(raw, '&')) {
         return std::nullopt;
     }
+    const std::string_view value(raw);
+    const std::size_t offset = offset_of(node);
     std::string decoded;
     ReferenceError error;
     if (!decode_references(value, decoded, error)) {
@@ -105,22 +114,30 @@ class TreeChecker {
 public:
     std::optional<Failure> check_element(pugi::xml_node element) {
         names_.clear();
+        declares_prefix_ = false;
         bool space_declared = false;
-        for (auto attribute : element.attributes()) {
+        for (auto attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            if (!std::strpbrk(attribute.value(), "<&")) {
+                add_name(attribute.name(), space_declared); // most values: nothing to check
+                continue;
+            }
             const std::string_view value(attribute.value());
             if (value.find('<') != std::string_view::npos) {
                 return Failure{offset_of(element),
                                u"The character '<' cannot be used in an attribute value."};
             }
-            if (auto failure =
-                    decode_value(offset_of(element), attribute.value(),
-                                 [&](const char* text) { return attribute.set_value(text); })) {
+            if (auto failure = decode_value(element, attribute.value(), [&](const char* text) {
+                    return attribute.set_value(text);
+                })) {
                 return failure;
             }
-            names_.push_back(attribute.name());
-            space_declared = space_declared || names_.back() == "xml:space";
+            add_name(attribute.name(), space_declared);
         }
         space_declared_ = space_declared_ || space_declared;
+        if (names_.size() < 2) {
+            return std::nullopt;
+        }
         std::sort(names_.begin(), names_.end());
         if (std::adjacent_find(names_.begin(), names_.end()) != names_.end()) {
             return Failure{offset_of(element), u"Duplicate attribute."};
@@ -142,20 +159,32 @@ public:
 
     bool found_document_element() const { return elements_ > 0; }
     bool found_space_declaration() const { return space_declared_; }
+    // Of the element checked last: whether it has two attributes or more, and whether
+    // one declares a namespace prefix.
+    bool has_several_attributes() const { return names_.size() > 1; }
+    bool declares_prefix() const { return declares_prefix_; }
 
 private:
+    void add_name(std::string_view name, bool& space_declared) {
+        names_.push_back(name);
+        space_declared = space_declared || name == "xml:space";
+        declares_prefix_ = declares_prefix_ || name.starts_with("xmlns:");
+    }
+
     std::vector<std::string_view> names_;
+    bool declares_prefix_ = false;
     bool space_declared_ = false;
     int elements_ = 0;
 };
 
-std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node) {
-    if (node.parent().type() == pugi::node_document) {
+std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node,
+                                  pugi::xml_node_type type, bool top_level) {
+    if (top_level) {
         if (auto failure = checker.check_top_level(node)) {
             return failure;
         }
     }
-    switch (node.type()) {
+    switch (type) {
     case pugi::node_element:
         return checker.check_element(node);
     case pugi::node_comment: {
@@ -167,7 +196,7 @@ std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node) {
         return std::nullopt;
     }
     case pugi::node_pcdata:
-        return decode_value(offset_of(node), node.value(),
+        return decode_value(node, node.value(),
                             [&](const char* text) { return node.set_value(text); });
     default:
         return std::nullopt;
@@ -180,22 +209,27 @@ std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
     pugi::xml_document& document = tree.xml;
     TreeChecker checker;
     NamespaceScopes scopes;
+    std::size_t depth = 0;
     for (pugi::xml_node node = document.first_child(); node;) {
-        if (auto failure = check_node(checker, node)) {
+        const auto type = node.type();
+        if (auto failure = check_node(checker, node, type, depth == 0)) {
             return failure;
         }
-        if (node.type() == pugi::node_element) {
-            scopes.enter(node); // after check_node, which may have replaced the values
-            if (scopes.has_duplicate_by_namespace(node)) {
+        bool is_element = type == pugi::node_element;
+        if (is_element) {
+            // After check_node, which may have replaced the values.
+            scopes.enter(node, checker.declares_prefix());
+            if (checker.has_several_attributes() && scopes.has_duplicate_by_namespace(node)) {
                 return Failure{offset_of(node), u"Duplicate attribute."};
             }
         }
         if (auto child = node.first_child()) {
             node = child;
+            ++depth;
             continue;
         }
         for (;;) {
-            if (node.type() == pugi::node_element) {
+            if (is_element) {
                 scopes.leave();
             }
             if (auto sibling = node.next_sibling()) {
@@ -203,10 +237,11 @@ std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
                 break;
             }
             node = node.parent();
-            if (node == document) {
+            if (depth-- == 0) {
                 node = pugi::xml_node();
                 break;
             }
+            is_element = true; // below the document, only elements have children
         }
     }
     if (!checker.found_document_element()) {
@@ -229,7 +264,7 @@ std::shared_ptr<Tree> parse_document(std::string_view text, bool preserve_white_
     const auto result =
         tree->xml.load_buffer(text.data(), text.size(), parse_options, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory) {
-        failure = ParseFailure{E_OUTOFMEMORY, u"Out of memory.", {}, {}, 0, 0, 0};
+        failure = out_of_memory();
         return nullptr;
     }
     if (!result) {
@@ -240,6 +275,33 @@ std::shared_ptr<Tree> parse_document(std::string_view text, bool preserve_white_
     if (auto bad = check_tree(*tree, text.size())) {
         failure = located(text, *bad);
         return nullptr;
+    }
+    failure = ParseFailure{};
+    return tree;
+}
+
+std::shared_ptr<Tree> parse_document(std::u16string_view units, bool preserve_white_space,
+                                     ParseFailure& failure) {
+    // Any failure is worked out again from the UTF-8 text whole, where it is located:
+    // the buffer the parser read in place no longer holds that text.
+    const auto parse_text = [&] {
+        const auto text = utf8_document(units, failure);
+        return text ? parse_document(*text, preserve_white_space, failure) : nullptr;
+    };
+    ParserBuffer buffer = utf8_parser_buffer(units);
+    if (!buffer.data) {
+        return parse_text();
+    }
+    auto tree = std::make_shared<Tree>();
+    tree->whitespace_nodes_kept = preserve_white_space;
+    const auto result = tree->xml.load_buffer_inplace_own(buffer.data.release(), buffer.size,
+                                                          parse_options, pugi::encoding_utf8);
+    if (result.status == pugi::status_out_of_memory) {
+        failure = out_of_memory();
+        return nullptr;
+    }
+    if (!result || check_tree(*tree, buffer.size)) {
+        return parse_text();
     }
     failure = ParseFailure{};
     return tree;

@@ -45,12 +45,18 @@ std::u16string to_utf16(std::string_view text) {
 }
 
 HRESULT to_bstr(std::string_view text, BSTR* out) {
-    const auto length = utf16_length(text);
+    const auto ascii = ascii_prefix(text);
+    const auto length = ascii == text.size() ? ascii : utf16_length(text);
     BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
     if (!result) {
         return E_OUTOFMEMORY;
     }
-    result[decode_into(text, result, length)] = u'\0';
+    if (ascii == text.size()) {
+        std::copy(text.begin(), text.end(), result); // the common case: one pass
+        result[length] = u'\0';
+    } else {
+        result[decode_into(text, result, length)] = u'\0';
+    }
     *out = result;
     return S_OK;
 }
@@ -69,6 +75,21 @@ std::size_t utf16_length(std::string_view text) {
 bool equals_utf16(std::string_view utf8, std::u16string_view utf16) {
     if (utf16.size() > utf8.size()) {
         return false; // every code unit takes at least one byte
+    }
+    if (utf16.size() == utf8.size()) {
+        // Equal only if both are ASCII: compared unit for unit, no decoding.
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            if (byte >= 0x80) {
+                break;
+            }
+            if (utf16[i] != byte) {
+                return false;
+            }
+            if (i + 1 == utf8.size()) {
+                return true;
+            }
+        }
     }
     std::size_t at = 0;
     bool same = true;

@@ -235,6 +235,20 @@ TEST(ParseError, LoneSurrogateInLoadXml) {
     EXPECT_EQ(report.source, "<r>\xEF\xBF\xBD</r>");
 }
 
+// The text is first made UTF-8 whole: a lone surrogate anywhere is the failure, before
+// any character XML does not allow.
+TEST(ParseError, LoneSurrogateOutranksAnEarlierInvalidCharacter) {
+    auto document = new_document(CLSID_DOMDocument60);
+    const OLECHAR xml[] = {u'<', u'r', u'>', 0x1, u'\n', 0xDC00, u'<', u'/', u'r', u'>', 0};
+    const Text text(xml);
+    VARIANT_BOOL loaded = VARIANT_TRUE;
+    EXPECT_EQ(document->loadXML(text.get(), &loaded), S_FALSE);
+    const auto report = parse_report(document.get());
+    EXPECT_EQ(report.line, 2);
+    EXPECT_EQ(report.position, 1);
+    EXPECT_EQ(report.source, "\xEF\xBF\xBD</r>");
+}
+
 TEST(ErrorInformation, FailedSelectionDescribesItself) {
     auto document = new_document(CLSID_DOMDocument60);
     ASSERT_TRUE(load_xml(document.get(), "<r/>"));
