@@ -130,11 +130,21 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 #define STDAPI extern "C" HRESULT
 #define STDAPI_(type) extern "C" type
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr WORD HRESULT_CODE(HRESULT hr) { return static_cast<WORD>(hr & 0xFFFF); }
-constexpr WORD HRESULT_FACILITY(HRESULT hr) { return static_cast<WORD>((hr >> 16) & 0x1FFF); }
-constexpr HRESULT make_hresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+constexpr WORD HRESULT_CODE(HRESULT hr) {
+    return static_cast<WORD>(hr & 0xFFFF);
+}
+constexpr WORD HRESULT_FACILITY(HRESULT hr) {
+    return static_cast<WORD>((hr >> 16) & 0x1FFF);
+}
+constexpr HRESULT make_hresult(std::uint32_t bits) {
+    return static_cast<HRESULT>(bits);
+}
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
     return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
                                             : make_hresult((error & 0xFFFF) | 0x80070000u);
@@ -225,7 +235,14 @@ inline constexpr HRESULT CO_E_CLASSSTRING = make_hresult(0x800401F3);
 inline constexpr HRESULT CO_E_IIDSTRING = make_hresult(0x800401F4);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = make_hresult(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = make_hresult(0x800401F9);
+inline constexpr HRESULT CO_E_OBJNOTCONNECTED = make_hresult(0x800401FD);
+inline constexpr HRESULT RPC_E_SERVER_DIED = make_hresult(0x80010007);
+inline constexpr HRESULT RPC_E_INVALID_DATA = make_hresult(0x8001000F);
+inline constexpr HRESULT RPC_E_INVALIDMETHOD = make_hresult(0x80010104);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = make_hresult(0x80010106);
+inline constexpr HRESULT RPC_E_DISCONNECTED = make_hresult(0x80010108);
+inline constexpr HRESULT RPC_E_INVALID_HEADER = make_hresult(0x80010111);
+inline constexpr HRESULT RPC_E_ACCESS_DENIED = make_hresult(0x8001011B);
 inline constexpr HRESULT RPC_E_INVALID_OBJREF = make_hresult(0x8001011D);
 inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = make_hresult(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = make_hresult(0x80020003);
@@ -261,13 +278,21 @@ using REFCLSID = const CLSID&;
 using LPGUID = GUID*;
 using LPCLSID = CLSID*;
 
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 inline std::strong_ordering operator<=>(const GUID& a, const GUID& b) {
     return std::memcmp(&a, &b, sizeof a) <=> 0;
 }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b;
+}
+inline bool IsEqualIID(REFIID a, REFIID b) {
+    return a == b;
+}
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
+    return a == b;
+}
 
 inline constexpr GUID GUID_NULL{};
 
