@@ -4,6 +4,7 @@
 //   hold         unmarshals, keeps every section, prints "ready"; on the line "call" prints
 //                the result of get_Sections, on "release" lets everything go and prints
 //                "released"; ends at end of input
+//   skip         unmarshals an IEnumVARIANT, prints Skip(1)'s result and error information
 //   serve FILE   loads FILE, prints the marshalled configuration, serves until end of input
 #include "marshalled_bytes.h"
 #include "walk.h"
@@ -64,6 +65,27 @@ int hold() {
     return 0;
 }
 
+int skip() {
+    std::string line;
+    std::getline(std::cin, line);
+    Ref<IEnumVARIANT> enumerator;
+    if (FAILED(knobset::test::unmarshal_from_text(line, IID_IEnumVARIANT, enumerator.put_void()))) {
+        return 1;
+    }
+    const HRESULT result = enumerator->Skip(1);
+    Ref<IErrorInfo> info;
+    knobset::Bstr description;
+    knobset::Bstr source;
+    if (GetErrorInfo(0, info.put()) == S_OK && info) {
+        info->GetDescription(description.put());
+        info->GetSource(source.put());
+    }
+    std::cout << "0x" << std::hex << static_cast<std::uint32_t>(result) << " ["
+              << knobset::to_utf8(description.view()) << " | " << knobset::to_utf8(source.view())
+              << "]" << std::endl;
+    return 0;
+}
+
 int serve(const char* file) {
     const knobset::Configuration configuration = knobset::Configuration::load(file);
     std::cout << knobset::test::marshal_to_text(configuration.get(), IID_ITrnKnobset) << std::endl;
@@ -91,6 +113,9 @@ int main(int argc, char** argv) {
         }
         if (mode == "hold") {
             return hold();
+        }
+        if (mode == "skip") {
+            return skip();
         }
         if (mode == "serve" && argc > 2) {
             return serve(argv[2]);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -136,6 +137,61 @@ TEST(CrossProcess, DisconnectedObjectsRefuseLaterCalls) {
     ASSERT_EQ(child.read_line(), "released");
     child.close_input();
     EXPECT_EQ(child.wait(), 0);
+}
+
+// An enumerator whose Skip fails with error information, as the server's methods do
+// when the DOM fails them.
+class FailingEnumerator final : public IEnumVARIANT {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IEnumVARIANT) {
+            AddRef();
+            *object = static_cast<IEnumVARIANT*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+    HRESULT STDMETHODCALLTYPE Next(ULONG, VARIANT*, ULONG* fetched) override {
+        if (fetched) {
+            *fetched = 0;
+        }
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override {
+        Ref<ICreateErrorInfo> created;
+        CreateErrorInfo(created.put());
+        created->SetDescription(const_cast<LPOLESTR>(u"no more knobs"));
+        created->SetSource(const_cast<LPOLESTR>(u"FailingEnumerator"));
+        Ref<IErrorInfo> info;
+        created->QueryInterface(IID_IErrorInfo, info.put_void());
+        SetErrorInfo(0, info.get());
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** copy) override {
+        *copy = nullptr;
+        return E_NOTIMPL;
+    }
+    ULONG references() const { return references_; }
+
+private:
+    std::atomic<ULONG> references_{0};
+};
+
+TEST(CrossProcess, ErrorInformationTravelsBackWithTheFailure) {
+    FailingEnumerator enumerator;
+    ChildProcess child({child_program(), "skip"});
+    child.write_line(knobset::test::marshal_to_text(&enumerator, IID_IEnumVARIANT));
+    EXPECT_EQ(child.read_line(), "0x80004005 [no more knobs | FailingEnumerator]");
+    EXPECT_EQ(child.wait(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (enumerator.references() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(enumerator.references(), 0u);
 }
 
 } // namespace

@@ -33,6 +33,16 @@ std::size_t slot_of(Method method) {
     return (raw.pointer & 1) != 0 ? (raw.pointer - 1) / sizeof(void*) : ~std::size_t{0};
 }
 
+// The number of slots in I's vtable: the slot of a virtual function that a class derived
+// from I adds after I's own.
+template <class I>
+std::size_t slot_count() {
+    struct Probe : I {
+        virtual void next_slot() {}
+    };
+    return slot_of(&Probe::next_slot);
+}
+
 // An owned interface pointer of an argument (one holder for the templates' own use).
 template <class Interface>
 class Held {
@@ -359,11 +369,14 @@ struct MethodTraits<Method> {
     }
 };
 
-// Entries by vtable slot, each filled by the member pointer that names that slot.
+// Entries by vtable slot, each filled by the member pointer that names that slot. It is
+// complete when the interface has exactly Slots slots and each past IUnknown's is filled.
 template <class Entry, std::size_t Slots>
 struct SlotTable {
     std::array<Entry, Slots> entries{};
     bool complete = true;
+
+    explicit SlotTable(std::size_t interfaceSlots) : complete(interfaceSlots == Slots) {}
 
     void place(std::size_t slot, Entry entry) {
         if (slot < 3 || slot >= Slots || entries[slot] != nullptr) {
@@ -491,7 +504,7 @@ private:
 
     static const Function* vtable() {
         static const SlotTable<Function, slots> table = [] {
-            SlotTable<Function, slots> built;
+            SlotTable<Function, slots> built(slot_count<I>());
             built.entries[0] = reinterpret_cast<Function>(&query);
             built.entries[1] = reinterpret_cast<Function>(&add_ref);
             built.entries[2] = reinterpret_cast<Function>(&release);
@@ -607,7 +620,7 @@ private:
 
     static const Invoker* dispatch() {
         static const SlotTable<Invoker, slots> table = [] {
-            SlotTable<Invoker, slots> built;
+            SlotTable<Invoker, slots> built(slot_count<I>());
             (built.place(slot_of(Methods), &MethodTraits<Methods>::stub), ...);
             return built;
         }();
