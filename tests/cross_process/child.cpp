@@ -11,6 +11,7 @@
 
 #include "knobset/host.h"
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>

@@ -22,7 +22,7 @@ namespace {
 using knobset::rpc::FrameHeader;
 using knobset::rpc::FrameKind;
 
-const std::string fixture = KNOBSET_TEST_DATA "/xml/basic.xml";
+const std::string fixture = std::string(KNOBSET_TEST_DATA) + "/xml/basic.xml";
 
 // What marshalled data names: the exporter's socket and the object.
 struct Exported {

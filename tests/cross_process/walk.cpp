@@ -124,7 +124,7 @@ public:
         }
         Ref<ITrnKnobsetParam> none;
         item_by(params, "Params.get_Item(-1)", Variant(LONG{-1}), none);
-        item_by(params, "Params.get_Item(no such key)", Variant(Bstr(u"no such key")), none);
+        item_by(params, "Params.get_Item(no such key)", Variant(Bstr(OLESTR("no such key"))), none);
         item_by(params, "Params.get_Item(empty)", Variant(), none);
         enumerate<ITrnKnobsetParams, ITrnKnobsetParam>(params, [](ITrnKnobsetParam* item) {
             Bstr key;
@@ -167,7 +167,7 @@ public:
             }
         }
         Ref<ITrnKnobsetSection> none;
-        item_by(sections, "Sections.get_Item(no such name)", Variant(Bstr(u"nope")), none);
+        item_by(sections, "Sections.get_Item(no such name)", Variant(Bstr(OLESTR("nope"))), none);
         enumerate<ITrnKnobsetSections, ITrnKnobsetSection>(sections, [](ITrnKnobsetSection* item) {
             Bstr name;
             item->get_Name(name.put());

@@ -11,10 +11,12 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace knobset::rpc {
@@ -209,7 +211,7 @@ public:
     ProxyCall(const ProxyCall&) = delete;
     ProxyCall& operator=(const ProxyCall&) = delete;
     ~ProxyCall() {
-        if (message_.Buffer) {
+        if (allocated_) {
             channel_->FreeBuffer(&message_);
         }
     }
@@ -224,6 +226,7 @@ public:
         if (HRESULT result = channel_->GetBuffer(&message_, iid_); FAILED(result)) {
             return result;
         }
+        allocated_ = true;
         if (!request.data().empty()) {
             std::memcpy(message_.Buffer, request.data().data(), request.data().size());
         }
@@ -237,6 +240,7 @@ private:
     const IID& iid_;
     ULONG slot_;
     RPCOLEMESSAGE message_{};
+    bool allocated_ = false; // even an empty request has a buffer to give back
 };
 
 // The reply a stub writes: the method's result, then (on success) its [out] arguments.
@@ -502,18 +506,29 @@ private:
     static ULONG STDMETHODCALLTYPE add_ref(Face* face) { return face->owner->outer_->AddRef(); }
     static ULONG STDMETHODCALLTYPE release(Face* face) { return face->owner->outer_->Release(); }
 
+    // Laid out as the Itanium C++ ABI lays out a vtable (offset to the whole object, type
+    // information, then the slots), so that the face is an object of dynamic type I to
+    // whatever inspects it (typeid, dynamic_cast, sanitizers).
+    struct Vtable {
+        std::ptrdiff_t offsetToTop;
+        const std::type_info* type;
+        SlotTable<Function, slots> table;
+    };
+
     static const Function* vtable() {
-        static const SlotTable<Function, slots> table = [] {
-            SlotTable<Function, slots> built(slot_count<I>());
-            built.entries[0] = reinterpret_cast<Function>(&query);
-            built.entries[1] = reinterpret_cast<Function>(&add_ref);
-            built.entries[2] = reinterpret_cast<Function>(&release);
-            (built.place(slot_of(Methods),
+        static const Vtable built = [] {
+            Vtable made{0, &typeid(I), SlotTable<Function, slots>(slot_count<I>())};
+            auto& table = made.table;
+            table.entries[0] = reinterpret_cast<Function>(&query);
+            table.entries[1] = reinterpret_cast<Function>(&add_ref);
+            table.entries[2] = reinterpret_cast<Function>(&release);
+            (table.place(slot_of(Methods),
                          reinterpret_cast<Function>(&MethodTraits<Methods>::template proxy<Face>)),
              ...);
-            return built;
+            return made;
         }();
-        return table.complete ? table.entries.data() : nullptr;
+        static_assert(offsetof(Vtable, table) == 2 * sizeof(void*));
+        return built.table.complete ? built.table.entries.data() : nullptr;
     }
 
     Face face_;
