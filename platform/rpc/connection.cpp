@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
-#include <thread>
 
 namespace knobset::rpc {
 namespace {
@@ -61,7 +60,6 @@ HRESULT Connection::open(const std::string& endpoint, std::shared_ptr<Connection
     }
     try {
         opened = std::make_shared<Connection>(std::move(socket), session);
-        std::thread([reader = opened] { reader->read_replies(); }).detach();
     } catch (const std::exception&) {
         opened.reset();
         return E_OUTOFMEMORY;
@@ -101,7 +99,26 @@ HRESULT Connection::transact(Writer& request, std::vector<BYTE>& reply) {
         waiting_.erase(call);
         return sent;
     }
-    waiting.answered.wait(guard, [&] { return waiting.done; });
+    // The callers take turns reading: whoever reads hands each reply to its caller, and
+    // once its own has come lets a waiting caller read on.
+    while (!waiting.done) {
+        if (reading_) {
+            waiting.answered.wait(guard);
+            continue;
+        }
+        reading_ = true;
+        guard.unlock();
+        std::vector<BYTE> payload;
+        const bool received = receive_frame(socket_.get(), payload) == S_OK;
+        guard.lock();
+        reading_ = false;
+        if (!received || !deliver(payload)) {
+            fail_all();
+        }
+        if (waiting.done && !waiting_.empty()) {
+            waiting_.begin()->second->answered.notify_one();
+        }
+    }
     if (FAILED(waiting.failure)) {
         return waiting.failure;
     }
@@ -114,38 +131,27 @@ void Connection::post(const Writer& frame) {
     send_frame(socket_.get(), frame.data());
 }
 
-void Connection::read_replies() {
-    for (;;) {
-        std::vector<BYTE> payload;
-        if (receive_frame(socket_.get(), payload) != S_OK) {
-            break;
-        }
-        FrameHeader header{};
-        if (payload.size() < sizeof header) {
-            break;
-        }
-        std::memcpy(&header, payload.data(), sizeof header);
-        if (header.kind != FrameKind::reply) {
-            break;
-        }
-        std::lock_guard guard(lock_);
-        const auto found = waiting_.find(header.call);
-        if (found == waiting_.end()) {
-            // A reply to no request: the exporter refuses the session (call 0) or is broken.
-            break;
-        }
-        Waiting& waiting = *found->second;
-        waiting_.erase(found);
-        waiting.reply.assign(payload.begin() + sizeof header, payload.end());
-        waiting.done = true;
-        waiting.answered.notify_one();
+bool Connection::deliver(const std::vector<BYTE>& payload) {
+    FrameHeader header{};
+    if (payload.size() < sizeof header) {
+        return false;
     }
-    fail_all();
+    std::memcpy(&header, payload.data(), sizeof header);
+    const auto found = waiting_.find(header.call);
+    // A reply to no request: the exporter refuses the session (call 0) or is broken.
+    if (header.kind != FrameKind::reply || found == waiting_.end()) {
+        return false;
+    }
+    Waiting& waiting = *found->second;
+    waiting_.erase(found);
+    waiting.reply.assign(payload.begin() + sizeof header, payload.end());
+    waiting.done = true;
+    waiting.answered.notify_one();
+    return true;
 }
 
 void Connection::fail_all() {
     ::shutdown(socket_.get(), SHUT_RDWR);
-    std::lock_guard guard(lock_);
     connected_ = false;
     for (auto& [call, waiting] : waiting_) {
         waiting->failure = RPC_E_DISCONNECTED;

@@ -1,6 +1,6 @@
-// An importer's connection to one exporter: requests go out under a call number, a
-// reader thread hands each reply to its caller. When the exporter goes away every
-// waiting and later call fails with RPC_E_DISCONNECTED.
+// An importer's connection to one exporter: requests go out under a call number, and
+// the waiting callers take turns reading the replies, each handed to its caller. When
+// the exporter goes away every waiting and later call fails with RPC_E_DISCONNECTED.
 #pragma once
 
 #include "descriptor.h"
@@ -50,7 +50,9 @@ private:
         std::vector<BYTE> reply;
     };
 
-    void read_replies();
+    // Under the lock: the reply to its caller; false for a frame that is no reply.
+    bool deliver(const std::vector<BYTE>& payload);
+    // Under the lock: the connection is given up and its callers fail.
     void fail_all();
 
     Descriptor socket_;
@@ -59,6 +61,7 @@ private:
 
     mutable std::mutex lock_;
     bool connected_ = true;
+    bool reading_ = false;
     std::uint32_t nextCall_ = 0;
     std::unordered_map<std::uint32_t, Waiting*> waiting_;
 
