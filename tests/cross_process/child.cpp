@@ -1,6 +1,6 @@
 // The other process of the cross-process tests. Its first argument says what it does:
 //   walk         unmarshals the configuration given as a line on input, prints its walk
-//   values       the same, printing only the values
+//   walk-values  the same, without the calls with null [out] pointers
 //   hold         unmarshals, keeps every section, prints "ready"; on the line "call" prints
 //                the result of get_Sections, on "release" lets everything go and prints
 //                "released"; ends at end of input
@@ -102,14 +102,12 @@ int main(int argc, char** argv) {
     const knobset::Apartment apartment;
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
-        if (mode == "walk" || mode == "values") {
+        if (mode == "walk" || mode == "walk-values") {
             const Ref<ITrnKnobset> configuration = unmarshal_input();
             if (!configuration) {
                 return 1;
             }
-            std::cout << (mode == "walk" ? knobset::test::walk(configuration.get())
-                                         : knobset::test::read_values(configuration.get()))
-                      << std::flush;
+            std::cout << knobset::test::walk(configuration.get(), mode == "walk") << std::flush;
             return 0;
         }
         if (mode == "hold") {

@@ -6,6 +6,7 @@
 #include "walk.h"
 
 #include "knobset/host.h"
+#include "wine_differences.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,11 @@ using knobset::Ref;
 using knobset::test::child_program;
 using knobset::test::ChildProcess;
 
+// The system's proxies (Windows) refuse a null [out] pointer themselves with
+// RPC_X_NULL_REF_POINTER; ours answer E_POINTER, as the object does in process.
+constexpr bool system_proxies = KNOBSET_SYSTEM_PROXIES;
+constexpr HRESULT null_reference_refused = static_cast<HRESULT>(0x800706F4);
+
 const std::string fixture = std::string(KNOBSET_TEST_DATA) + "/xml/basic.xml";
 
 TEST(CrossProcess, ChildReadsWhatTheParentReadsInProcess) {
@@ -27,11 +33,11 @@ TEST(CrossProcess, ChildReadsWhatTheParentReadsInProcess) {
     std::string marshalled;
     {
         const knobset::Configuration configuration = knobset::Configuration::load(fixture);
-        expected = knobset::test::walk(configuration.get());
+        expected = knobset::test::walk(configuration.get(), !system_proxies);
         marshalled = knobset::test::marshal_to_text(configuration.get(), IID_ITrnKnobset);
     }
     ASSERT_FALSE(marshalled.empty());
-    ChildProcess child({child_program(), "walk"});
+    ChildProcess child({child_program(), system_proxies ? "walk-values" : "walk"});
     child.write_line(marshalled);
     const std::string seen = child.read_all();
     EXPECT_EQ(child.wait(), 0);
@@ -47,7 +53,11 @@ TEST(CrossProcess, ParentReadsThroughProxiesWhatTheChildServes) {
     ASSERT_EQ(knobset::test::unmarshal_from_text(marshalled, IID_ITrnKnobset, remote.put_void()),
               S_OK);
     const knobset::Configuration local = knobset::Configuration::load(fixture);
-    EXPECT_EQ(knobset::test::walk(remote.get()), knobset::test::walk(local.get()));
+    EXPECT_EQ(knobset::test::walk(remote.get(), !system_proxies),
+              knobset::test::walk(local.get(), !system_proxies));
+    if (system_proxies) {
+        EXPECT_EQ(remote->get_Sections(nullptr), null_reference_refused);
+    }
     // The same identity for every unmarshalling of the object.
     Ref<IUnknown> first;
     Ref<IUnknown> second;
@@ -102,7 +112,10 @@ TEST(CrossProcess, ErrorInformationTravelsBackWithTheFailure) {
     FailingEnumerator enumerator;
     ChildProcess child({child_program(), "skip"});
     child.write_line(knobset::test::marshal_to_text(&enumerator, IID_IEnumVARIANT));
-    EXPECT_EQ(child.read_line(), "0x80004005 [no more knobs | FailingEnumerator]");
+    EXPECT_EQ(child.read_line(), knobset::testing::wine_differs(
+                                     knobset::testing::WineDifference::ErrorInfoStaysWithTheObject)
+                                     ? "0x80004005 [ | ]"
+                                     : "0x80004005 [no more knobs | FailingEnumerator]");
     EXPECT_EQ(child.wait(), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (enumerator.references() != 0 && std::chrono::steady_clock::now() < deadline) {

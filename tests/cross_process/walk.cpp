@@ -10,6 +10,8 @@ namespace {
 
 class Walker {
 public:
+    explicit Walker(bool nullOutPointers) : nullOutPointers_(nullOutPointers) {}
+
     std::string text() const { return out_.str(); }
 
     // A call's result, and on failure the error information it left.
@@ -29,6 +31,12 @@ public:
         out_ << '\n';
     }
     void line(const std::string& text) { out_ << "  " << text << '\n'; }
+    template <class Call>
+    void null_out(const char* method, Call call) {
+        if (nullOutPointers_) {
+            result(method, call());
+        }
+    }
 
     template <class Collection, class Item>
     void item_by(Collection* collection, const char* method, Variant&& index, Ref<Item>& item) {
@@ -88,9 +96,11 @@ public:
             }
         }
         result("Skip(1000)", items->Skip(1000));
-        result("Next(0)", items->Next(0, nullptr, nullptr));
-        VARIANT two[2];
-        result("Next(2, no count)", items->Next(2, two, nullptr));
+        if (nullOutPointers_) {
+            result("Next(0)", items->Next(0, nullptr, nullptr));
+            VARIANT two[2];
+            result("Next(2, no count)", items->Next(2, two, nullptr));
+        }
     }
 
     void param(ITrnKnobsetParam* param) {
@@ -99,14 +109,14 @@ public:
         result("get_Key", param->get_Key(key.put()));
         result("get_Value", param->get_Value(value.put()));
         line(to_utf8(key.view()) + " = " + to_utf8(value.view()));
-        result("get_Key(null)", param->get_Key(nullptr));
+        null_out("get_Key(null)", [&] { return param->get_Key(nullptr); });
     }
 
     void params(ITrnKnobsetParams* params) {
         LONG count = -1;
         result("Params.get_Count", params->get_Count(&count));
         line("count " + std::to_string(count));
-        result("Params.get_Count(null)", params->get_Count(nullptr));
+        null_out("Params.get_Count(null)", [&] { return params->get_Count(nullptr); });
         for (LONG i = 0; i <= count; ++i) {
             Ref<ITrnKnobsetParam> item;
             item_by(params, "Params.get_Item(position)", Variant(i), item);
@@ -137,7 +147,7 @@ public:
         Bstr name;
         result("get_Name", section->get_Name(name.put()));
         line(to_utf8(name.view()));
-        result("get_Name(null)", section->get_Name(nullptr));
+        null_out("get_Name(null)", [&] { return section->get_Name(nullptr); });
         Ref<ITrnKnobsetParams> items;
         result("get_Params", section->get_Params(items.put()));
         if (items) {
@@ -194,49 +204,23 @@ public:
         }
         Ref<ITrnKnobsetSections> items;
         result("get_Sections", configuration->get_Sections(items.put()));
-        result("get_Sections(null)", configuration->get_Sections(nullptr));
+        null_out("get_Sections(null)", [&] { return configuration->get_Sections(nullptr); });
         if (items) {
             sections(items.get());
         }
     }
 
 private:
+    bool nullOutPointers_;
     std::ostringstream out_;
 };
 
 } // namespace
 
-std::string walk(ITrnKnobset* configuration) {
-    Walker walker;
+std::string walk(ITrnKnobset* configuration, bool nullOutPointers) {
+    Walker walker(nullOutPointers);
     walker.configuration(configuration);
     return walker.text();
-}
-
-std::string read_values(ITrnKnobset* configuration) {
-    std::string text;
-    Ref<ITrnKnobsetSections> sections;
-    configuration->get_Sections(sections.put());
-    LONG sectionCount = 0;
-    sections->get_Count(&sectionCount);
-    for (LONG i = 0; i < sectionCount; ++i) {
-        Ref<ITrnKnobsetSection> section;
-        Variant position(i);
-        sections->get_Item(position.get(), section.put());
-        Ref<ITrnKnobsetParams> params;
-        section->get_Params(params.put());
-        LONG paramCount = 0;
-        params->get_Count(&paramCount);
-        for (LONG j = 0; j < paramCount; ++j) {
-            Ref<ITrnKnobsetParam> param;
-            Variant at(j);
-            params->get_Item(at.get(), param.put());
-            Bstr value;
-            param->get_Value(value.put());
-            text += to_utf8(value.view());
-            text += '\n';
-        }
-    }
-    return text;
 }
 
 } // namespace knobset::test

@@ -9,9 +9,8 @@
 
 namespace knobset::test {
 
-std::string walk(ITrnKnobset* configuration);
-
-// Only the values, read by position: what a reader that trusts the server reads.
-std::string read_values(ITrnKnobset* configuration);
+// nullOutPointers adds the calls with a null [out] pointer (and Next's missing count),
+// which a proxy may refuse itself with a code of its own.
+std::string walk(ITrnKnobset* configuration, bool nullOutPointers = true);
 
 } // namespace knobset::test

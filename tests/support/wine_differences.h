@@ -21,6 +21,9 @@ enum class WineDifference {
     // The DOM's parse error for a document that is not well formed gives the reason
     // "error" and no line or column.
     ParseErrorsCarryNoPosition,
+    // A call that fails through a proxy brings no error information back: GetErrorInfo
+    // in the calling process finds none, whatever the object set.
+    ErrorInfoStaysWithTheObject,
 };
 
 // True in a Windows program running under Wine; false on Windows and on Linux.
