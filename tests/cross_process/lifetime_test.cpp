@@ -103,3 +103,29 @@ TEST(CrossProcess, DisconnectedObjectsRefuseLaterCalls) {
 }
 
 } // namespace
+
+namespace {
+
+// Data for another process read back in this one: the object itself, once; data never
+// unmarshalled gives its reference back through CoReleaseMarshalData.
+TEST(CrossProcess, MarshalledDataIsUnmarshalledOnceOrReleased) {
+    {
+        const knobset::Configuration configuration = knobset::Configuration::load(fixture);
+        const std::string once =
+            knobset::test::marshal_to_text(configuration.get(), IID_ITrnKnobset);
+        Ref<ITrnKnobset> same;
+        ASSERT_EQ(knobset::test::unmarshal_from_text(once, IID_ITrnKnobset, same.put_void()), S_OK);
+        EXPECT_EQ(same.get(), configuration.get());
+        Ref<ITrnKnobset> again;
+        EXPECT_EQ(knobset::test::unmarshal_from_text(once, IID_ITrnKnobset, again.put_void()),
+                  CO_E_OBJNOTCONNECTED);
+        EXPECT_EQ(again.get(), nullptr);
+
+        const std::string unused =
+            knobset::test::marshal_to_text(configuration.get(), IID_ITrnKnobset);
+        EXPECT_EQ(knobset::test::release_from_text(unused), S_OK);
+    }
+    EXPECT_TRUE(server_objects_freed_within(std::chrono::seconds(10)));
+}
+
+} // namespace

@@ -39,17 +39,36 @@ std::string marshal_to_text(IUnknown* object, REFIID riid) {
     return to_hex(bytes);
 }
 
-HRESULT unmarshal_from_text(const std::string& text, REFIID riid, void** object) {
+namespace {
+
+// A stream at the start of the bytes the text stands for.
+HRESULT stream_of(const std::string& text, Ref<IStream>& stream) {
     const std::string bytes = from_hex(text);
-    Ref<IStream> stream;
     if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.put()); FAILED(result)) {
         return result;
     }
     ULONG written = 0;
     stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
     LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    return stream->Seek(start, STREAM_SEEK_SET, nullptr);
+}
+
+} // namespace
+
+HRESULT unmarshal_from_text(const std::string& text, REFIID riid, void** object) {
+    Ref<IStream> stream;
+    if (HRESULT result = stream_of(text, stream); FAILED(result)) {
+        return result;
+    }
     return CoUnmarshalInterface(stream.get(), riid, object);
+}
+
+HRESULT release_from_text(const std::string& text) {
+    Ref<IStream> stream;
+    if (HRESULT result = stream_of(text, stream); FAILED(result)) {
+        return result;
+    }
+    return CoReleaseMarshalData(stream.get());
 }
 
 } // namespace knobset::test
