@@ -51,7 +51,7 @@ LONG DllModule::UnlockModule() noexcept {
 
 LONG DllModule::ModuleLockCount() noexcept {
     DllModule* const module = s_instance;
-    return module ? module->GetLockCount() : g_lockCount;
+    return module ? module->GetLockCount() : InterlockedCompareExchange(&g_lockCount, 0, 0);
 }
 
 LONG DllModule::Lock() noexcept {
@@ -62,8 +62,9 @@ LONG DllModule::Unlock() noexcept {
     return InterlockedDecrement(&g_lockCount);
 }
 
+// Read as it is written, atomically: objects go on any thread while a host asks.
 LONG DllModule::GetLockCount() noexcept {
-    return g_lockCount;
+    return InterlockedCompareExchange(&g_lockCount, 0, 0);
 }
 
 HRESULT DllModule::GetGITPtr(REFIID riid, void** table) noexcept {
