@@ -126,6 +126,7 @@ public:
         if (!open_runtime_folder(folder_)) {
             return false;
         }
+        remove_abandoned_sockets(folder_, "rpc-");
         std::random_device random;
         const std::uint64_t nonce = (std::uint64_t{random()} << 32) ^ random();
         char name[64];

@@ -1,7 +1,11 @@
 #include "runtime_folder.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +44,36 @@ bool open_runtime_folder(RuntimeFolder& folder) {
     folder.path = ours(runtime) ? runtime + "/knobset" : "/tmp/knobset-" + uid;
     folder.descriptor = checked_folder(folder.path);
     return static_cast<bool>(folder.descriptor);
+}
+
+void remove_abandoned_sockets(const RuntimeFolder& folder, const std::string& prefix) {
+    const int listing = ::dup(folder.descriptor.get());
+    if (listing < 0) {
+        return;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listing), &::closedir);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        const bool gone =
+            pid > 0 && *end == '-' && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        struct stat status {};
+        if (!gone) {
+            continue;
+        }
+        if (::fstatat(folder.descriptor.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
+            ::unlinkat(folder.descriptor.get(), entry->d_name, 0);
+        }
+    }
 }
 
 } // namespace knobset::rpc

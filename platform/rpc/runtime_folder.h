@@ -18,4 +18,8 @@ struct RuntimeFolder {
 // False when no usable folder exists or can be made.
 bool open_runtime_folder(RuntimeFolder& folder);
 
+// Removes the sockets "<prefix><pid>-..." whose process is gone: a process killed
+// outright leaves its socket behind.
+void remove_abandoned_sockets(const RuntimeFolder& folder, const std::string& prefix);
+
 } // namespace knobset::rpc
