@@ -14,6 +14,13 @@ public:
     ComRef() = default;
     // Takes over a reference the caller already holds.
     explicit ComRef(Interface* adopted) : pointer_(adopted) {}
+    // A reference of its own to what another holder holds.
+    static ComRef share(Interface* shared) {
+        if (shared) {
+            shared->AddRef();
+        }
+        return ComRef(shared);
+    }
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
     ComRef(ComRef&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}

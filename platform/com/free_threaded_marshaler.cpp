@@ -1,5 +1,6 @@
 // The free-threaded marshaler: an aggregatable IMarshal that, within the process,
-// passes the raw interface pointer, so that every apartment calls the object directly.
+// passes the raw interface pointer, so that every apartment calls the object directly;
+// for another process it hands the work to standard marshalling.
 #include "com_ref.h"
 
 #include "platform/com.h"
@@ -64,38 +65,49 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return controlling_->AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return controlling_->Release(); }
 
-    HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID, void*, DWORD destContext, void*, DWORD,
+    HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID riid, void* object, DWORD destContext,
+                                                void* destContextData, DWORD flags,
                                                 CLSID* unmarshalClass) override {
         if (!unmarshalClass) {
             return E_POINTER;
         }
-        // Other processes are reached through the proxy/stub runtime, which comes later.
         if (!stays_in_process(destContext)) {
-            return E_NOTIMPL;
+            return through_standard(riid, destContext, flags, [&](IMarshal* standard) {
+                return standard->GetUnmarshalClass(riid, object, destContext, destContextData,
+                                                   flags, unmarshalClass);
+            });
         }
         *unmarshalClass = CLSID_InProcFreeMarshaler;
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID, void*, DWORD destContext, void*, DWORD,
+    HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID riid, void* object, DWORD destContext,
+                                                void* destContextData, DWORD flags,
                                                 DWORD* size) override {
         if (!size) {
             return E_POINTER;
         }
         if (!stays_in_process(destContext)) {
-            return E_NOTIMPL;
+            return through_standard(riid, destContext, flags, [&](IMarshal* standard) {
+                return standard->GetMarshalSizeMax(riid, object, destContext, destContextData,
+                                                   flags, size);
+            });
         }
         *size = sizeof(InProcessReference);
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE MarshalInterface(IStream* stream, REFIID riid, void* object,
-                                               DWORD destContext, void*, DWORD flags) override {
+                                               DWORD destContext, void* destContextData,
+                                               DWORD flags) override {
         if (!stream || !object) {
             return E_INVALIDARG;
         }
         if (!stays_in_process(destContext)) {
-            return E_NOTIMPL;
+            return through_standard(riid, destContext, flags, [&](IMarshal* standard) {
+                return standard->MarshalInterface(stream, riid, object, destContext,
+                                                  destContextData, flags);
+            });
         }
         ComRef<IUnknown> marshalled;
         if (HRESULT result =
@@ -148,9 +160,27 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD) override { return S_OK; }
+    // Within the process there is nothing to cut; other processes lose the object.
+    HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD) override {
+        const HRESULT result =
+            through_standard(IID_IUnknown, MSHCTX_LOCAL, MSHLFLAGS_NORMAL,
+                             [](IMarshal* standard) { return standard->DisconnectObject(0); });
+        return result == CO_E_DLLNOTFOUND ? S_OK : result;
+    }
 
 private:
+    // call on the standard marshaler of the object.
+    template <class Call>
+    HRESULT through_standard(REFIID riid, DWORD destContext, DWORD flags, Call call) {
+        ComRef<IMarshal> standard;
+        if (HRESULT result = CoGetStandardMarshal(riid, controlling_, destContext, nullptr, flags,
+                                                  standard.put());
+            FAILED(result)) {
+            return result;
+        }
+        return call(standard.get());
+    }
+
     // The non-delegating unknown: it owns the marshaler's lifetime.
     class NonDelegating final : public IUnknown {
     public:

@@ -1,6 +1,7 @@
 // Marshalling interface pointers through streams. The data starts with a header that
 // names the class able to unmarshal it; objects without a marshaler of their own are
-// passed like free-threaded ones, since every thread shares one apartment.
+// passed like free-threaded ones, since every thread shares one apartment (and, for
+// another process, through standard marshalling).
 #include "com_ref.h"
 
 #include "platform/com.h"
@@ -29,6 +30,10 @@ HRESULT marshaler_of(IUnknown* object, ComRef<IMarshal>& marshaler) {
 }
 
 HRESULT unmarshaller_of(REFCLSID unmarshaller, ComRef<IMarshal>& marshaler) {
+    if (unmarshaller == CLSID_StdMarshal) {
+        return CoGetStandardMarshal(IID_IUnknown, nullptr, MSHCTX_LOCAL, nullptr, MSHLFLAGS_NORMAL,
+                                    marshaler.put());
+    }
     if (unmarshaller == CLSID_InProcFreeMarshaler) {
         ComRef<IUnknown> created;
         if (HRESULT result = CoCreateFreeThreadedMarshaler(nullptr, created.put());

@@ -35,25 +35,32 @@ ULONG STDMETHODCALLTYPE CStdPSFactoryBuffer::Release() {
     return static_cast<ULONG>(InterlockedDecrement(&RefCount));
 }
 
-// Calls from other processes arrive through proxies and stubs in a later step of the
-// runtime; until then an interface of the files is known but cannot be marshalled.
-HRESULT STDMETHODCALLTYPE CStdPSFactoryBuffer::CreateProxy(IUnknown*, REFIID riid,
+// Proxies and stubs come from the interface's entry in the proxy files.
+HRESULT STDMETHODCALLTYPE CStdPSFactoryBuffer::CreateProxy(IUnknown* outer, REFIID riid,
                                                            IRpcProxyBuffer** proxy, void** object) {
     if (!proxy || !object) {
         return E_POINTER;
     }
     *proxy = nullptr;
     *object = nullptr;
-    return knobset::rpc::find_interface(files_of(*this), riid) ? E_NOTIMPL : E_NOINTERFACE;
+    const ProxyInterfaceInfo* entry = knobset::rpc::find_interface(files_of(*this), riid);
+    if (!entry || !entry->pMarshaller) {
+        return E_NOINTERFACE;
+    }
+    return entry->pMarshaller->createProxy(outer, this, proxy, object);
 }
 
-HRESULT STDMETHODCALLTYPE CStdPSFactoryBuffer::CreateStub(REFIID riid, IUnknown*,
+HRESULT STDMETHODCALLTYPE CStdPSFactoryBuffer::CreateStub(REFIID riid, IUnknown* server,
                                                           IRpcStubBuffer** stub) {
     if (!stub) {
         return E_POINTER;
     }
     *stub = nullptr;
-    return knobset::rpc::find_interface(files_of(*this), riid) ? E_NOTIMPL : E_NOINTERFACE;
+    const ProxyInterfaceInfo* entry = knobset::rpc::find_interface(files_of(*this), riid);
+    if (!entry || !entry->pMarshaller) {
+        return E_NOINTERFACE;
+    }
+    return entry->pMarshaller->createStub(server, this, stub);
 }
 
 HRESULT RPC_ENTRY NdrDllGetClassObject(REFCLSID clsid, REFIID riid, void** object,

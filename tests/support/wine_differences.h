@@ -25,6 +25,9 @@ enum class WineDifference {
     // dropping the last byte, where Windows fails the load (without a byte-order mark
     // Wine fails it too).
     Utf16OddTrailingByteDropped,
+    // A call that fails through a proxy brings no error information back: GetErrorInfo
+    // in the calling process finds none, whatever the object set.
+    ErrorInfoStaysWithTheObject,
 };
 
 // True in a Windows program running under Wine; false on Windows and on Linux.

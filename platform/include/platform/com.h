@@ -187,7 +187,8 @@ void WINAPI CoTaskMemFree(LPVOID memory);
 // be null and the stream owns its memory.
 HRESULT WINAPI CreateStreamOnHGlobal(HGLOBAL global, BOOL deleteOnRelease, LPSTREAM* stream);
 
-// Marshalling within the process: the receiver gets the same pointer.
+// Marshalling interface pointers: within the process (MSHCTX_INPROC) the receiver gets
+// the same pointer; MSHCTX_LOCAL data reaches another process through a proxy.
 HRESULT WINAPI CoGetMarshalSizeMax(ULONG* size, REFIID riid, LPUNKNOWN object, DWORD destContext,
                                    LPVOID destContextData, DWORD flags);
 HRESULT WINAPI CoMarshalInterface(LPSTREAM stream, REFIID riid, LPUNKNOWN object, DWORD destContext,
@@ -198,6 +199,14 @@ HRESULT WINAPI CoMarshalInterThreadInterfaceInStream(REFIID riid, LPUNKNOWN obje
                                                      LPSTREAM* stream);
 HRESULT WINAPI CoGetInterfaceAndReleaseStream(LPSTREAM stream, REFIID riid, LPVOID* object);
 HRESULT WINAPI CoCreateFreeThreadedMarshaler(LPUNKNOWN outer, LPUNKNOWN* marshaler);
+
+// Marshalling to another process: standard marshalling through the proxy/stub runtime.
+// A null object gives the unmarshalling side.
+HRESULT WINAPI CoGetStandardMarshal(REFIID riid, LPUNKNOWN object, DWORD destContext,
+                                    LPVOID destContextData, DWORD flags, LPMARSHAL* marshal);
+// Ends every connection of other processes to the object: their calls then fail with
+// RPC_E_DISCONNECTED and the references they held are dropped.
+HRESULT WINAPI CoDisconnectObject(LPUNKNOWN object, DWORD reserved);
 
 } // extern "C"
 

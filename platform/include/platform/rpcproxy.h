@@ -88,11 +88,20 @@ inline constexpr const IID& IID_IRpcProxyBuffer = uuidof<IRpcProxyBuffer>();
 inline constexpr const IID& IID_IRpcStubBuffer = uuidof<IRpcStubBuffer>();
 inline constexpr const IID& IID_IPSFactoryBuffer = uuidof<IPSFactoryBuffer>();
 
+// How the runtime builds one interface's proxy (aggregated into outer, the proxy
+// manager) and its stub; platform/proxy_stub_templates.h builds both from the methods.
+struct ProxyStubMarshaller {
+    HRESULT (*createProxy)
+    (IUnknown* outer, IPSFactoryBuffer* factory, IRpcProxyBuffer** proxy, void** object);
+    HRESULT (*createStub)(IUnknown* server, IPSFactoryBuffer* factory, IRpcStubBuffer** stub);
+};
+
 // One interface of a proxy file.
 struct ProxyInterfaceInfo {
     const IID* piid;
     const char* pName; // the name the interface is registered under
     ULONG cMethods;    // IUnknown's three included
+    const ProxyStubMarshaller* pMarshaller;
 };
 
 // What one proxy file carries: its interfaces, sorted by the bytes of their IIDs.

@@ -167,22 +167,30 @@ TEST(Marshalling, NormalDataIsUsedUpEvenWhenTheInterfaceIsRefused) {
     EXPECT_EQ(object.references(), before);
 }
 
-// Other processes are reached through proxies, which do not exist yet.
-TEST(Marshalling, OtherProcessesAreNotReachedYet) {
+// Other processes are reached through standard marshalling, which needs a registered
+// proxy/stub for the interface (the test interface has none) and stays on this machine.
+// A refused marshalling keeps no reference.
+TEST(Marshalling, OtherProcessesNeedTheInterfacesProxyStub) {
     FreeThreadedObject freeThreaded;
     PlainObject plain;
     for (IUnknown* object : {freeThreaded.identity(), plain.identity()}) {
-        for (DWORD context : {MSHCTX_LOCAL, MSHCTX_NOSHAREDMEM, MSHCTX_DIFFERENTMACHINE}) {
+        for (DWORD context : {MSHCTX_LOCAL, MSHCTX_NOSHAREDMEM}) {
             IStream* stream = new_stream();
             EXPECT_EQ(CoMarshalInterface(stream, uuidof<ITestValue>(), object, context, nullptr,
                                          MSHLFLAGS_NORMAL),
-                      E_NOTIMPL);
+                      E_NOINTERFACE);
             ULONG size = 0;
             EXPECT_EQ(CoGetMarshalSizeMax(&size, uuidof<ITestValue>(), object, context, nullptr,
                                           MSHLFLAGS_NORMAL),
-                      E_NOTIMPL);
+                      S_OK);
+            EXPECT_GT(size, 0u);
             stream->Release();
         }
+        IStream* stream = new_stream();
+        EXPECT_EQ(CoMarshalInterface(stream, uuidof<ITestValue>(), object, MSHCTX_DIFFERENTMACHINE,
+                                     nullptr, MSHLFLAGS_NORMAL),
+                  E_INVALIDARG);
+        stream->Release();
     }
     EXPECT_EQ(freeThreaded.references(), 1u);
     EXPECT_EQ(plain.references(), 1u);

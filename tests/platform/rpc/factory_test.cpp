@@ -66,21 +66,21 @@ TEST_F(FactoryTest, UnansweredInterfaceHoldsNoReference) {
     EXPECT_EQ(NdrDllCanUnloadNow(&buffer_), S_OK);
 }
 
-TEST_F(FactoryTest, KnowsItsInterfacesButCannotMarshalThemYet) {
+// The sample file's interfaces carry no proxy/stub builder: they are refused like
+// interfaces the file does not know, with every out-pointer cleared.
+TEST_F(FactoryTest, RefusesInterfacesItCannotBuild) {
     IPSFactoryBuffer* factory = nullptr;
     ASSERT_EQ(get(proxy_class, IID_IPSFactoryBuffer, reinterpret_cast<void**>(&factory)), S_OK);
-    IRpcProxyBuffer* proxy = reinterpret_cast<IRpcProxyBuffer*>(&proxy);
-    void* object = &object;
-    IRpcStubBuffer* stub = reinterpret_cast<IRpcStubBuffer*>(&stub);
-    for (const IID* iid : {&IID_Third, &IID_Sixth}) {
-        EXPECT_EQ(factory->CreateProxy(nullptr, *iid, &proxy, &object), E_NOTIMPL);
-        EXPECT_EQ(factory->CreateStub(*iid, nullptr, &stub), E_NOTIMPL);
+    for (const IID* iid : {&IID_Third, &IID_Sixth, &IID_Foreign}) {
+        IRpcProxyBuffer* proxy = reinterpret_cast<IRpcProxyBuffer*>(&proxy);
+        void* object = &object;
+        IRpcStubBuffer* stub = reinterpret_cast<IRpcStubBuffer*>(&stub);
+        EXPECT_EQ(factory->CreateProxy(nullptr, *iid, &proxy, &object), E_NOINTERFACE);
+        EXPECT_EQ(factory->CreateStub(*iid, nullptr, &stub), E_NOINTERFACE);
+        EXPECT_EQ(proxy, nullptr);
+        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(stub, nullptr);
     }
-    EXPECT_EQ(factory->CreateProxy(nullptr, IID_Foreign, &proxy, &object), E_NOINTERFACE);
-    EXPECT_EQ(factory->CreateStub(IID_Foreign, nullptr, &stub), E_NOINTERFACE);
-    EXPECT_EQ(proxy, nullptr);
-    EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(stub, nullptr);
     factory->Release();
 }
 

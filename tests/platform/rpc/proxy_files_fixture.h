@@ -19,8 +19,9 @@ inline constexpr IID IID_Sixth{
     0x5BA06DE8, 0xD562, 0x4484, {0x9B, 0x34, 0xB9, 0x16, 0x92, 0x00, 0xC2, 0x97}};
 
 inline constexpr ProxyInterfaceInfo sample_interfaces[] = {
-    {&IID_First, "IFirst", 4},   {&IID_Second, "ISecond", 5}, {&IID_Third, "IThird", 6},
-    {&IID_Fourth, "IFourth", 6}, {&IID_Fifth, "IFifth", 4},   {&IID_Sixth, "ISixth", 5},
+    {&IID_First, "IFirst", 4, nullptr}, {&IID_Second, "ISecond", 5, nullptr},
+    {&IID_Third, "IThird", 6, nullptr}, {&IID_Fourth, "IFourth", 6, nullptr},
+    {&IID_Fifth, "IFifth", 4, nullptr}, {&IID_Sixth, "ISixth", 5, nullptr},
 };
 inline constexpr ProxyFileInfo sample_file{sample_interfaces, 6};
 

@@ -42,7 +42,7 @@ TEST(ProxyLookup, SearchesTablesOfEvenAndOddSize) {
         std::sort(iids.begin(), iids.end(), GuidLess{});
         std::vector<ProxyInterfaceInfo> entries;
         for (const IID& iid : iids) {
-            entries.push_back({&iid, "I", 3});
+            entries.push_back({&iid, "I", 3, nullptr});
         }
         const ProxyFileInfo file{entries.data(), size};
 

@@ -1,0 +1,153 @@
+#include "client_channel.h"
+
+#include "com_ref.h"
+#include "protocol.h"
+
+#include "platform/automation.h"
+
+#include <new>
+#include <vector>
+
+namespace knobset::rpc {
+namespace {
+
+using com::ComRef;
+
+std::vector<BYTE>* storage_of(RPCOLEMESSAGE* message) {
+    return static_cast<std::vector<BYTE>*>(message->reserved1);
+}
+
+// The server's description and source become this thread's error information.
+void take_error_info(BSTR description, BSTR source) {
+    ComRef<ICreateErrorInfo> created;
+    if (FAILED(CreateErrorInfo(created.put()))) {
+        return;
+    }
+    created->SetDescription(description);
+    created->SetSource(source);
+    ComRef<IErrorInfo> info;
+    if (SUCCEEDED(created->QueryInterface(IID_IErrorInfo, info.put_void()))) {
+        SetErrorInfo(0, info.get());
+    }
+}
+
+// After the method's result: its error information, then the stub's bytes.
+HRESULT read_error_info(Reader& reader, HRESULT answered) {
+    ErrorInfoFlag flag{};
+    if (!reader.value(flag)) {
+        return RPC_E_INVALID_DATA;
+    }
+    if (flag == ErrorInfoFlag::none) {
+        if (FAILED(answered)) {
+            SetErrorInfo(0, nullptr);
+        }
+        return S_OK;
+    }
+    if (flag != ErrorInfoFlag::present) {
+        return RPC_E_INVALID_DATA;
+    }
+    BSTR description = nullptr;
+    BSTR source = nullptr;
+    HRESULT result = read_bstr(reader, description);
+    if (SUCCEEDED(result)) {
+        result = read_bstr(reader, source);
+    }
+    if (SUCCEEDED(result)) {
+        take_error_info(description, source);
+    }
+    SysFreeString(description);
+    SysFreeString(source);
+    return result;
+}
+
+} // namespace
+
+HRESULT STDMETHODCALLTYPE ClientChannel::GetBuffer(RPCOLEMESSAGE* message, REFIID) {
+    if (!message) {
+        return E_INVALIDARG;
+    }
+    if (message->cbBuffer > max_frame_size) {
+        return E_OUTOFMEMORY;
+    }
+    auto* storage = new (std::nothrow) std::vector<BYTE>();
+    if (!storage) {
+        return E_OUTOFMEMORY;
+    }
+    try {
+        storage->resize(message->cbBuffer);
+    } catch (const std::bad_alloc&) {
+        delete storage;
+        return E_OUTOFMEMORY;
+    }
+    message->reserved1 = storage;
+    message->Buffer = storage->data();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ClientChannel::SendReceive(RPCOLEMESSAGE* message, ULONG* status) {
+    if (!message || !storage_of(message)) {
+        return E_INVALIDARG;
+    }
+    HRESULT result = S_OK;
+    try {
+        Writer request;
+        request.value(FrameHeader{FrameKind::call, 0});
+        request.value(object_);
+        request.value(iid_);
+        request.value(message->iMethod);
+        request.bytes(message->Buffer, message->cbBuffer);
+        std::vector<BYTE> reply;
+        result = connection_->transact(request, reply);
+        if (SUCCEEDED(result)) {
+            Reader reader(reply.data(), reply.size());
+            HRESULT delivered = S_OK;
+            HRESULT answered = S_OK;
+            if (!reader.value(delivered)) {
+                result = RPC_E_INVALID_DATA;
+            } else if (FAILED(delivered)) {
+                result = delivered;
+            } else if (!reader.value(answered)) {
+                result = RPC_E_INVALID_DATA;
+            } else if (result = read_error_info(reader, answered); SUCCEEDED(result)) {
+                const std::size_t size = reader.left();
+                const BYTE* body = reader.take(size);
+                storage_of(message)->assign(body, body + size);
+                message->Buffer = storage_of(message)->data();
+                message->cbBuffer = static_cast<ULONG>(size);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result = E_OUTOFMEMORY;
+    }
+    if (status) {
+        *status = static_cast<ULONG>(result);
+    }
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE ClientChannel::FreeBuffer(RPCOLEMESSAGE* message) {
+    if (!message) {
+        return E_INVALIDARG;
+    }
+    delete storage_of(message);
+    message->reserved1 = nullptr;
+    message->Buffer = nullptr;
+    message->cbBuffer = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ClientChannel::GetDestCtx(DWORD* destContext, void** destContextData) {
+    if (destContext) {
+        *destContext = MSHCTX_LOCAL;
+    }
+    if (destContextData) {
+        *destContextData = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ClientChannel::IsConnected() {
+    return connection_->connected() ? S_OK : S_FALSE;
+}
+
+} // namespace knobset::rpc

@@ -1,0 +1,568 @@
+#include "exporter.h"
+
+#include "com_ref.h"
+#include "descriptor.h"
+#include "factory_lookup.h"
+#include "frame_io.h"
+#include "runtime_folder.h"
+#include "server_channel.h"
+#include "worker_pool.h"
+
+#include "platform/automation.h"
+#include "platform/rpcproxy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <random>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace knobset::rpc {
+namespace {
+
+using com::ComRef;
+
+constexpr unsigned pool_threads = 4;
+
+// One exported object identity.
+class Entry {
+public:
+    Entry(std::uint64_t id, ComRef<IUnknown> identity) : id_(id), identity_(std::move(identity)) {}
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry() {
+        for (auto& [iid, stub] : stubs_) {
+            stub->Disconnect();
+        }
+    }
+
+    std::uint64_t id() const { return id_; }
+    IUnknown* identity() const { return identity_.get(); }
+    bool used() const { return pending + held + table > 0; }
+
+    // The stub for riid, made through the interface's proxy/stub factory on first use.
+    HRESULT stub(REFIID riid, ComRef<IRpcStubBuffer>& found) {
+        std::lock_guard guard(stubsLock_);
+        for (auto& [iid, stub] : stubs_) {
+            if (iid == riid) {
+                found = ComRef<IRpcStubBuffer>::share(stub.get());
+                return S_OK;
+            }
+        }
+        ComRef<IUnknown> asked;
+        if (HRESULT result = identity_->QueryInterface(riid, asked.put_void()); FAILED(result)) {
+            return result;
+        }
+        ComRef<IPSFactoryBuffer> factory;
+        if (HRESULT result = find_factory(riid, factory.put()); FAILED(result)) {
+            return result;
+        }
+        ComRef<IRpcStubBuffer> created;
+        if (HRESULT result = factory->CreateStub(riid, identity_.get(), created.put());
+            FAILED(result)) {
+            return result;
+        }
+        found = ComRef<IRpcStubBuffer>::share(created.get());
+        stubs_.emplace_back(riid, std::move(created));
+        return S_OK;
+    }
+
+    // References, guarded by the exporter's lock.
+    ULONG pending = 0; // marshalled into streams, not yet claimed
+    ULONG held = 0;    // by sessions
+    ULONG table = 0;   // table marshalling
+
+private:
+    std::uint64_t id_;
+    ComRef<IUnknown> identity_;
+    std::mutex stubsLock_;
+    std::vector<std::pair<IID, ComRef<IRpcStubBuffer>>> stubs_;
+};
+
+// One connected importer.
+class Session {
+public:
+    Session(Descriptor socket, std::uint64_t id) : socket_(std::move(socket)), id_(id) {}
+
+    int fd() const { return socket_.get(); }
+    std::uint64_t id() const { return id_; }
+    HRESULT send(const Writer& frame) {
+        std::lock_guard guard(writeLock_);
+        return send_frame(socket_.get(), frame.data());
+    }
+    // Ends the session: its reader sees the end of the stream and cleans up.
+    void shut() { ::shutdown(socket_.get(), SHUT_RDWR); }
+
+    // References by object id, guarded by the exporter's lock.
+    std::unordered_map<std::uint64_t, ULONG> held;
+
+private:
+    Descriptor socket_;
+    std::uint64_t id_;
+    std::mutex writeLock_;
+};
+
+using Dead = std::vector<std::shared_ptr<Entry>>; // released once the lock is let go
+
+Writer reply_frame(std::uint32_t call, HRESULT result) {
+    Writer frame;
+    frame.value(FrameHeader{FrameKind::reply, call});
+    frame.value(result);
+    return frame;
+}
+
+class ExporterImpl final : public Exporter {
+public:
+    bool start() {
+        if (!open_runtime_folder(folder_)) {
+            return false;
+        }
+        remove_abandoned_sockets(folder_, "rpc-");
+        std::random_device random;
+        const std::uint64_t nonce = (std::uint64_t{random()} << 32) ^ random();
+        char name[64];
+        std::snprintf(name, sizeof name, "/rpc-%d-%016llx", static_cast<int>(::getpid()),
+                      static_cast<unsigned long long>(nonce));
+        endpoint_ = folder_.path + name;
+        sockaddr_un address{};
+        if (endpoint_.size() > longest_endpoint || endpoint_.size() >= sizeof address.sun_path) {
+            return false;
+        }
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, endpoint_.c_str(), endpoint_.size() + 1);
+        listener_ = Descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!listener_ ||
+            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_.get(), 64) != 0) {
+            return false;
+        }
+        pool_ = std::make_unique<WorkerPool>(pool_threads);
+        std::thread([this] { accept_sessions(); }).detach();
+        return true;
+    }
+
+    const std::string& endpoint() const override { return endpoint_; }
+
+    HRESULT marshal(IUnknown* object, REFIID riid, DWORD flags, void* sessionToken,
+                    ObjectReference& reference) override {
+        ComRef<IUnknown> identity;
+        if (HRESULT result = object->QueryInterface(IID_IUnknown, identity.put_void());
+            FAILED(result)) {
+            return result;
+        }
+        std::shared_ptr<Entry> entry;
+        std::shared_ptr<Session> credited;
+        ReferenceKind kind = ReferenceKind::pending;
+        try {
+            std::lock_guard guard(lock_);
+            entry = entry_of(std::move(identity));
+            if ((flags & (MSHLFLAGS_TABLESTRONG | MSHLFLAGS_TABLEWEAK)) != 0) {
+                kind = ReferenceKind::table;
+                ++entry->table;
+            } else if (const auto found = sessions_.find(sessionToken); found != sessions_.end()) {
+                kind = ReferenceKind::credited;
+                credited = found->second;
+                ++entry->held;
+                ++credited->held[entry->id()];
+            } else {
+                ++entry->pending;
+            }
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        reference =
+            ObjectReference{kind, credited ? credited->id() : 0, entry->id(), riid, endpoint_};
+        ComRef<IRpcStubBuffer> stub;
+        if (HRESULT result = entry->stub(riid, stub); FAILED(result)) {
+            give_back(entry->id(), kind, credited.get());
+            return result;
+        }
+        return S_OK;
+    }
+
+    HRESULT unmarshal(const ObjectReference& reference, REFIID riid, void** object) override {
+        ComRef<IUnknown> identity;
+        Dead dead;
+        {
+            std::lock_guard guard(lock_);
+            const auto found = objects_.find(reference.object);
+            if (found == objects_.end()) {
+                return CO_E_OBJNOTCONNECTED;
+            }
+            identity = ComRef<IUnknown>::share(found->second->identity());
+            if (reference.kind == ReferenceKind::pending) {
+                if (found->second->pending == 0) {
+                    return CO_E_OBJNOTCONNECTED;
+                }
+                --found->second->pending;
+                drop_if_unused(found->second, dead);
+            }
+        }
+        return identity->QueryInterface(riid, object);
+    }
+
+    HRESULT release_marshal_data(const ObjectReference& reference) override {
+        give_back(reference.object, reference.kind, nullptr);
+        return S_OK;
+    }
+
+    HRESULT disconnect(IUnknown* object) override {
+        if (!object) {
+            return E_INVALIDARG;
+        }
+        ComRef<IUnknown> identity;
+        if (HRESULT result = object->QueryInterface(IID_IUnknown, identity.put_void());
+            FAILED(result)) {
+            return result;
+        }
+        std::shared_ptr<Entry> entry;
+        {
+            std::lock_guard guard(lock_);
+            const auto found = identities_.find(identity.get());
+            if (found == identities_.end()) {
+                return S_OK;
+            }
+            entry = found->second;
+            identities_.erase(found);
+            objects_.erase(entry->id());
+            for (auto& [token, session] : sessions_) {
+                session->held.erase(entry->id());
+            }
+        }
+        return S_OK;
+    }
+
+private:
+    // Under the lock: the entry of identity, made on first export.
+    std::shared_ptr<Entry> entry_of(ComRef<IUnknown> identity) {
+        if (const auto found = identities_.find(identity.get()); found != identities_.end()) {
+            return found->second;
+        }
+        IUnknown* key = identity.get();
+        auto entry = std::make_shared<Entry>(nextObject_++, std::move(identity));
+        identities_.emplace(key, entry);
+        objects_.emplace(entry->id(), entry);
+        return entry;
+    }
+
+    // Under the lock: forgets an entry nobody references any more.
+    void drop_if_unused(const std::shared_ptr<Entry>& entry, Dead& dead) {
+        if (entry->used()) {
+            return;
+        }
+        // entry may be the table's own element: keep it before erasing.
+        dead.push_back(entry);
+        identities_.erase(dead.back()->identity());
+        objects_.erase(dead.back()->id());
+    }
+
+    // Gives up one reference of the kind given.
+    void give_back(std::uint64_t id, ReferenceKind kind, Session* credited) {
+        Dead dead;
+        std::lock_guard guard(lock_);
+        const auto found = objects_.find(id);
+        if (found == objects_.end()) {
+            return;
+        }
+        Entry& entry = *found->second;
+        if (kind == ReferenceKind::table && entry.table > 0) {
+            --entry.table;
+        } else if (kind == ReferenceKind::pending && entry.pending > 0) {
+            --entry.pending;
+        } else if (kind == ReferenceKind::credited && credited) {
+            release_held(*credited, id, 1, dead);
+            return;
+        }
+        drop_if_unused(found->second, dead);
+    }
+
+    // Under the lock: count references of the session to id; false when it has fewer.
+    bool release_held(Session& session, std::uint64_t id, ULONG count, Dead& dead) {
+        const auto held = session.held.find(id);
+        if (held == session.held.end() || held->second < count) {
+            return false;
+        }
+        if ((held->second -= count) == 0) {
+            session.held.erase(held);
+        }
+        if (const auto found = objects_.find(id); found != objects_.end()) {
+            found->second->held -= count;
+            drop_if_unused(found->second, dead);
+        }
+        return true;
+    }
+
+    void accept_sessions() {
+        for (;;) {
+            Descriptor accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!accepted) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE ||
+                    errno == ENOBUFS || errno == ENOMEM) {
+                    continue;
+                }
+                return;
+            }
+            std::uint32_t uid = 0;
+            if (!peer_user(accepted.get(), uid) || uid != ::geteuid()) {
+                continue; // closed unanswered: only the same user gets in
+            }
+            std::shared_ptr<Session> session;
+            try {
+                std::lock_guard guard(lock_);
+                session = std::make_shared<Session>(std::move(accepted), nextSession_++);
+                sessions_.emplace(session.get(), session);
+            } catch (const std::bad_alloc&) {
+                continue;
+            }
+            Writer welcome;
+            welcome.value(FrameHeader{FrameKind::welcome, 0});
+            welcome.value(session->id());
+            if (FAILED(session->send(welcome))) {
+                close_session(session);
+                continue;
+            }
+            std::thread([this, session] { serve(session); }).detach();
+        }
+    }
+
+    // Reads the session's frames: bookkeeping at once, in order; calls on the pool.
+    void serve(const std::shared_ptr<Session>& session) {
+        for (;;) {
+            std::vector<BYTE> payload;
+            HRESULT received = receive_frame(session->fd(), payload);
+            if (received == S_FALSE) {
+                break;
+            }
+            if (FAILED(received)) {
+                session->send(reply_frame(0, received));
+                break;
+            }
+            Reader reader(payload.data(), payload.size());
+            FrameHeader header{};
+            if (!reader.value(header)) {
+                session->send(reply_frame(0, RPC_E_INVALID_HEADER));
+                break;
+            }
+            if (header.kind == FrameKind::call || header.kind == FrameKind::query) {
+                auto frame = std::make_shared<std::vector<BYTE>>(std::move(payload));
+                pool_->post([this, session, frame] { run(*session, *frame); });
+            } else if (!bookkeep(*session, header, reader)) {
+                session->send(reply_frame(header.call, RPC_E_INVALID_DATA));
+                break;
+            }
+        }
+        close_session(session);
+    }
+
+    // Claims and releases; false for a frame that breaks the protocol.
+    bool bookkeep(Session& session, const FrameHeader& header, Reader& reader) {
+        std::uint64_t id = 0;
+        if (!reader.value(id)) {
+            return false;
+        }
+        Dead dead;
+        if (header.kind == FrameKind::release) {
+            ULONG count = 0;
+            if (!reader.value(count) || !reader.at_end() || count == 0) {
+                return false;
+            }
+            std::lock_guard guard(lock_);
+            return release_held(session, id, count, dead);
+        }
+        ReferenceKind kind{};
+        if (!reader.value(kind) || !reader.at_end()) {
+            return false;
+        }
+        if (header.kind == FrameKind::release_marshal) {
+            give_back(id, kind, nullptr);
+            return true;
+        }
+        if (header.kind != FrameKind::claim) {
+            return false;
+        }
+        HRESULT result = CO_E_OBJNOTCONNECTED;
+        {
+            std::lock_guard guard(lock_);
+            if (const auto found = objects_.find(id); found != objects_.end()) {
+                Entry& entry = *found->second;
+                const bool available = kind == ReferenceKind::pending
+                                           ? entry.pending > 0
+                                           : kind == ReferenceKind::table && entry.table > 0;
+                if (available) {
+                    if (kind == ReferenceKind::pending) {
+                        --entry.pending;
+                    }
+                    ++entry.held;
+                    ++session.held[id];
+                    result = S_OK;
+                }
+            }
+        }
+        session.send(reply_frame(header.call, result));
+        return true;
+    }
+
+    std::shared_ptr<Entry> find(std::uint64_t id) {
+        std::lock_guard guard(lock_);
+        const auto found = objects_.find(id);
+        return found == objects_.end() ? nullptr : found->second;
+    }
+
+    // A call or a query, on a thread of the pool.
+    void run(Session& session, const std::vector<BYTE>& payload) {
+        Reader reader(payload.data(), payload.size());
+        FrameHeader header{};
+        std::uint64_t id = 0;
+        IID iid{};
+        ULONG method = 0;
+        reader.value(header);
+        if (!reader.value(id) || !reader.value(iid) ||
+            (header.kind == FrameKind::call && !reader.value(method)) ||
+            (header.kind == FrameKind::query && !reader.at_end())) {
+            refuse(session, header.call, RPC_E_INVALID_DATA);
+            return;
+        }
+        const std::shared_ptr<Entry> entry = find(id);
+        if (!entry) {
+            session.send(reply_frame(header.call, RPC_E_DISCONNECTED));
+            return;
+        }
+        ComRef<IRpcStubBuffer> stub;
+        const HRESULT found = entry->stub(iid, stub);
+        if (header.kind == FrameKind::query || FAILED(found)) {
+            session.send(reply_frame(header.call, found));
+            return;
+        }
+        const std::size_t size = reader.left();
+        ServerChannel channel(&session);
+        RPCOLEMESSAGE message{};
+        message.Buffer = const_cast<BYTE*>(reader.take(size));
+        message.cbBuffer = static_cast<ULONG>(size);
+        message.iMethod = method;
+        SetErrorInfo(0, nullptr);
+        if (HRESULT result = stub->Invoke(&message, &channel); FAILED(result)) {
+            if (result == RPC_E_INVALID_DATA) {
+                refuse(session, header.call, result);
+            } else {
+                session.send(reply_frame(header.call, result));
+            }
+            return;
+        }
+        try {
+            session.send(call_reply(header.call, channel.reply()));
+        } catch (const std::bad_alloc&) {
+            session.send(reply_frame(header.call, E_OUTOFMEMORY));
+        }
+    }
+
+    // The reply to a call: the error information of a failed method travels with it.
+    static Writer call_reply(std::uint32_t call, const std::vector<BYTE>& body) {
+        Writer frame = reply_frame(call, S_OK);
+        HRESULT answered = S_OK;
+        if (body.size() >= sizeof answered) {
+            std::memcpy(&answered, body.data(), sizeof answered);
+        }
+        frame.value(answered);
+        ComRef<IErrorInfo> info;
+        if (FAILED(answered) && GetErrorInfo(0, info.put()) == S_OK && info) {
+            BSTR description = nullptr;
+            BSTR source = nullptr;
+            info->GetDescription(&description);
+            info->GetSource(&source);
+            frame.value(ErrorInfoFlag::present);
+            write_bstr(frame, description);
+            write_bstr(frame, source);
+            SysFreeString(description);
+            SysFreeString(source);
+        } else {
+            frame.value(ErrorInfoFlag::none);
+        }
+        frame.bytes(body.data(), body.size());
+        return frame;
+    }
+
+    // A malformed frame: an error for the peer, then the end of the session.
+    static void refuse(Session& session, std::uint32_t call, HRESULT result) {
+        session.send(reply_frame(call, result));
+        session.shut();
+    }
+
+    void close_session(const std::shared_ptr<Session>& session) {
+        Dead dead;
+        std::lock_guard guard(lock_);
+        sessions_.erase(session.get());
+        for (const auto& [id, count] : session->held) {
+            if (const auto found = objects_.find(id); found != objects_.end()) {
+                found->second->held -= count;
+                drop_if_unused(found->second, dead);
+            }
+        }
+        session->held.clear();
+    }
+
+    RuntimeFolder folder_;
+    std::string endpoint_;
+    Descriptor listener_;
+    std::unique_ptr<WorkerPool> pool_;
+
+    std::mutex lock_;
+    std::unordered_map<IUnknown*, std::shared_ptr<Entry>> identities_;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Entry>> objects_;
+    std::unordered_map<void*, std::shared_ptr<Session>> sessions_;
+    std::uint64_t nextObject_ = 1;
+    std::uint64_t nextSession_ = 1;
+};
+
+// The exporter lives as long as the process; a child made by fork starts its own.
+std::mutex g_startLock;
+ExporterImpl* g_exporter = nullptr;
+std::string* g_endpointToRemove = nullptr;
+
+void remove_endpoint() {
+    if (g_endpointToRemove) {
+        ::unlink(g_endpointToRemove->c_str());
+    }
+}
+
+void forget_after_fork() {
+    g_exporter = nullptr;
+    g_endpointToRemove = nullptr;
+}
+
+} // namespace
+
+Exporter* Exporter::instance() {
+    std::lock_guard guard(g_startLock);
+    if (!g_exporter) {
+        static const bool hooked = [] {
+            pthread_atfork(nullptr, nullptr, &forget_after_fork);
+            std::atexit(&remove_endpoint);
+            return true;
+        }();
+        (void)hooked;
+        auto* started = new (std::nothrow) ExporterImpl();
+        if (!started || !started->start()) {
+            delete started;
+            return nullptr;
+        }
+        g_exporter = started;
+        g_endpointToRemove = new std::string(started->endpoint());
+    }
+    return g_exporter;
+}
+
+Exporter* Exporter::existing() {
+    std::lock_guard guard(g_startLock);
+    return g_exporter;
+}
+
+} // namespace knobset::rpc

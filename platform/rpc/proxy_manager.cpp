@@ -1,0 +1,134 @@
+#include "proxy_manager.h"
+
+#include "client_channel.h"
+#include "connection.h"
+#include "factory_lookup.h"
+#include "protocol.h"
+
+#include "platform/com.h"
+
+#include <new>
+
+namespace knobset::rpc {
+
+using com::ComRef;
+
+ProxyManager::ProxyManager(std::shared_ptr<Connection> connection, std::uint64_t object)
+    : connection_(std::move(connection)), object_(object) {}
+
+ProxyManager::~ProxyManager() {
+    for (Proxy& proxy : proxies_) {
+        proxy.buffer->Disconnect();
+    }
+}
+
+HRESULT STDMETHODCALLTYPE ProxyManager::QueryInterface(REFIID riid, void** object) {
+    if (!object) {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    if (riid == IID_IUnknown) {
+        AddRef();
+        *object = static_cast<IUnknown*>(this);
+        return S_OK;
+    }
+    // Marshalling a proxy on goes through the standard marshaler of this process.
+    if (riid == IID_IMarshal) {
+        return E_NOINTERFACE;
+    }
+    return interface_for(riid, false, object);
+}
+
+ULONG STDMETHODCALLTYPE ProxyManager::AddRef() {
+    return references_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ULONG STDMETHODCALLTYPE ProxyManager::Release() {
+    const ULONG left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) {
+        connection_->forget(object_, this);
+        if (const ULONG remote = remote_.load(std::memory_order_relaxed); remote > 0) {
+            try {
+                Writer frame;
+                frame.value(FrameHeader{FrameKind::release, 0});
+                frame.value(object_);
+                frame.value(remote);
+                connection_->post(frame);
+            } catch (const std::bad_alloc&) {
+                // The exporter gives the references back when the connection closes.
+            }
+        }
+        delete this;
+    }
+    return left;
+}
+
+bool ProxyManager::try_add_ref() {
+    ULONG count = references_.load(std::memory_order_relaxed);
+    while (count != 0) {
+        if (references_.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HRESULT ProxyManager::interface_for(REFIID riid, bool known, void** object) {
+    *object = nullptr;
+    std::lock_guard guard(lock_);
+    for (const Proxy& proxy : proxies_) {
+        if (proxy.iid == riid) {
+            proxy.face->AddRef();
+            *object = proxy.face;
+            return S_OK;
+        }
+    }
+    if (!known) {
+        Writer query;
+        query.value(FrameHeader{FrameKind::query, 0});
+        query.value(object_);
+        query.value(riid);
+        std::vector<BYTE> reply;
+        if (HRESULT result = connection_->transact(query, reply); FAILED(result)) {
+            return result;
+        }
+        HRESULT answered = E_NOINTERFACE;
+        Reader reader(reply.data(), reply.size());
+        if (!reader.value(answered) || !reader.at_end()) {
+            return RPC_E_INVALID_DATA;
+        }
+        if (FAILED(answered)) {
+            return answered;
+        }
+    }
+    ComRef<IPSFactoryBuffer> factory;
+    if (HRESULT result = find_factory(riid, factory.put()); FAILED(result)) {
+        return result;
+    }
+    ComRef<IRpcProxyBuffer> buffer;
+    void* face = nullptr;
+    if (HRESULT result = factory->CreateProxy(this, riid, buffer.put(), &face); FAILED(result)) {
+        return result;
+    }
+    auto* channel = new (std::nothrow) ClientChannel(connection_, object_, riid);
+    if (!channel) {
+        static_cast<IUnknown*>(face)->Release();
+        return E_OUTOFMEMORY;
+    }
+    const HRESULT connected = buffer->Connect(channel);
+    channel->Release();
+    if (FAILED(connected)) {
+        static_cast<IUnknown*>(face)->Release();
+        return connected;
+    }
+    try {
+        proxies_.push_back(Proxy{riid, std::move(buffer), static_cast<IUnknown*>(face)});
+    } catch (const std::bad_alloc&) {
+        static_cast<IUnknown*>(face)->Release();
+        return E_OUTOFMEMORY;
+    }
+    *object = face; // CreateProxy's reference, on this manager, is the caller's
+    return S_OK;
+}
+
+} // namespace knobset::rpc

@@ -1,0 +1,130 @@
+#include "child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace knobset::test {
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    input_ = toChild[1];
+    output_ = fromChild[0];
+    if (spawned != 0) {
+        pid_ = -1;
+        throw std::runtime_error("posix_spawn");
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    close_input();
+    if (output_ >= 0) {
+        ::close(output_);
+    }
+    if (pid_ > 0) {
+        kill();
+        wait();
+    }
+}
+
+void ChildProcess::write_line(const std::string& line) {
+    const std::string text = line + '\n';
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(input_, text.data() + done, text.size() - done);
+        if (written <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+std::string ChildProcess::read_line(int timeoutMilliseconds) {
+    for (;;) {
+        if (const auto end = buffered_.find('\n'); end != std::string::npos) {
+            std::string line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return line;
+        }
+        pollfd ready{output_, POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMilliseconds) <= 0) {
+            return {};
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(output_, chunk, sizeof chunk);
+        if (got <= 0) {
+            return {};
+        }
+        buffered_.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+std::string ChildProcess::read_all(int timeoutMilliseconds) {
+    for (;;) {
+        pollfd ready{output_, POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMilliseconds) <= 0) {
+            break;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(output_, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        buffered_.append(chunk, static_cast<std::size_t>(got));
+    }
+    return std::exchange(buffered_, {});
+}
+
+void ChildProcess::close_input() {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+}
+
+void ChildProcess::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+    }
+}
+
+int ChildProcess::wait() {
+    int status = 0;
+    if (pid_ > 0) {
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    return status;
+}
+
+std::string child_program() {
+    return KNOBSET_CROSS_PROCESS_CHILD;
+}
+
+} // namespace knobset::test
