@@ -9,9 +9,16 @@ RegistryFileStatus registry_file_status() {
     using namespace registry;
     RegistryFileStatus status{store_path(), true, 0, {}};
     const std::string file = follow_links(status.path);
-    const auto lock = FileLock::acquire(file, FileLock::Mode::shared);
+    DWORD lockError = ERROR_SUCCESS;
+    const auto lock = FileLock::acquire(file, FileLock::Mode::shared, lockError);
+    if (!lock) {
+        status.readable = false;
+        status.reason = lockError == ERROR_TIMEOUT ? "the file stays locked by another process"
+                                                   : "cannot read the file";
+        return status;
+    }
     const FileContent content = read_store_file(file);
-    if (!lock || content.error != ERROR_SUCCESS) {
+    if (content.error != ERROR_SUCCESS) {
         status.readable = false;
         status.reason = "cannot read the file";
         return status;

@@ -1,9 +1,12 @@
 #include "store_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,10 +102,63 @@ void remove_stale_temporaries(const std::string& path) {
     }
 }
 
-// The permission bits of the file now at path; a new file is private to the user.
-mode_t mode_to_keep(const std::string& path) {
+// What a replacement keeps of the file now at path: its owner, group and permission
+// bits. A new file belongs to whoever owns its folder (a store that root writes for a
+// user stays the user's) and is private to them.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+std::optional<Ownership> ownership_to_keep(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : 0600;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return Ownership{info.st_uid, info.st_gid, info.st_mode & 07777};
+    }
+    if (stat(folder_of(path).c_str(), &info) == 0) {
+        return Ownership{info.st_uid, info.st_gid, 0600};
+    }
+    return std::nullopt;
+}
+
+// Only root may give a file away: any other writer meets EPERM, and then the file was its
+// own, or is left in the writer's group. The owner goes first, as a change of owner may
+// clear the set-id bits.
+bool give_ownership(int descriptor, const Ownership& kept) {
+    if (fchown(descriptor, kept.owner, kept.group) != 0) {
+        if (errno != EPERM) {
+            return false;
+        }
+        if (fchown(descriptor, static_cast<uid_t>(-1), kept.group) != 0 && errno != EPERM) {
+            return false;
+        }
+    }
+    return fchmod(descriptor, kept.mode) == 0;
+}
+
+// flock has no time-out: poll, backing off, until the bound. A holder that is stopped
+// must not hang every reader and writer of the store.
+DWORD lock_within_bound(int descriptor, int operation) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto bound = std::chrono::seconds(10);
+    constexpr auto longest_interval = std::chrono::milliseconds(50);
+    const auto deadline = Clock::now() + bound;
+    Clock::duration interval = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(descriptor, operation | LOCK_NB) == 0) {
+            return ERROR_SUCCESS;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return ERROR_LOCK_VIOLATION;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            return ERROR_TIMEOUT;
+        }
+        std::this_thread::sleep_for(std::min(interval, deadline - now));
+        interval = std::min<Clock::duration>(interval * 2, longest_interval);
+    }
 }
 
 bool write_all(int descriptor, const std::string& text) {
@@ -157,25 +213,33 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-std::optional<FileLock> FileLock::acquire(const std::string& storePath, Mode mode) {
+std::optional<FileLock> FileLock::acquire(const std::string& storePath, Mode mode, DWORD& error) {
     const std::string lockPath = storePath + ".lock";
+    error = mode == Mode::exclusive ? ERROR_CANTWRITE : ERROR_CANTREAD;
     if (mode == Mode::exclusive && !make_folders(folder_of(storePath))) {
         return std::nullopt;
     }
     Descriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0 && mode == Mode::shared) {
         // A folder we may not write to still has a store we may read.
+        error = ERROR_SUCCESS;
         return FileLock(-1);
     }
     if (lock.get() < 0) {
         return std::nullopt;
     }
-    const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
-    while (flock(lock.get(), operation) != 0) {
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
+    // The lock belongs to the store's owner, who must be able to take it after us.
+    if (const auto kept = ownership_to_keep(storePath);
+        kept && fchown(lock.get(), kept->owner, kept->group) != 0) {
+        // Not ours to give away: then it is already the writer's own.
     }
+    if (const DWORD locked =
+            lock_within_bound(lock.get(), mode == Mode::exclusive ? LOCK_EX : LOCK_SH);
+        locked != ERROR_SUCCESS) {
+        error = locked == ERROR_TIMEOUT ? ERROR_TIMEOUT : error;
+        return std::nullopt;
+    }
+    error = ERROR_SUCCESS;
     return FileLock(lock.release());
 }
 
@@ -244,8 +308,9 @@ DWORD replace_store_file(const std::string& path, const std::string& text, FileI
     if (file.get() < 0) {
         return ERROR_CANTWRITE;
     }
+    const auto kept = ownership_to_keep(path);
     struct stat info {};
-    const bool complete = fchmod(file.get(), mode_to_keep(path)) == 0 &&
+    const bool complete = kept && give_ownership(file.get(), *kept) &&
                           write_all(file.get(), text) && fsync(file.get()) == 0 &&
                           fstat(file.get(), &info) == 0;
     if (!complete || rename(temporary.c_str(), path.c_str()) != 0) {
