@@ -19,7 +19,7 @@ HRESULT CTrnKnobset::FinalConstruct() {
 HRESULT CTrnKnobset::get_Sections(ITrnKnobsetSections** sections) {
     // No check of its own: a null out-pointer fails QueryInterface, and is traced.
     return GuardedCall(knobset::boundary::kKnobsetGetSections, [&] {
-        knobset::model::ThrowIfFailed(m_sections->QueryInterface(
+        knobset::model::ThrowResultIfFailed(m_sections->QueryInterface(
             uuidof<ITrnKnobsetSections>(), reinterpret_cast<void**>(sections)));
         return S_OK;
     });

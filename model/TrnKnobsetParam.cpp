@@ -2,7 +2,6 @@
 
 #include "model/boundary/guarded_call.h"
 
-#include <new>
 #include <utility>
 
 using knobset::boundary::GuardedCall;
@@ -15,11 +14,7 @@ HRESULT CTrnKnobsetParam::FinalConstruct() {
 
 void CTrnKnobsetParam::Init(knobset::model::WideView key, knobset::model::WideView value) {
     knobset::model::WideString keyAndValue = CopyText(key);
-    try {
-        keyAndValue.append(value);
-    } catch (const std::bad_alloc&) {
-        throw CAtlException(E_OUTOFMEMORY);
-    }
+    knobset::model::RaiseAtlIfOutOfMemory([&] { keyAndValue.append(value); });
     m_keyAndValue = std::move(keyAndValue);
     m_keyLength = key.size();
 }

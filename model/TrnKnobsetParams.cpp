@@ -16,7 +16,7 @@ HRESULT CTrnKnobsetParams::FinalConstruct() {
 
 void CTrnKnobsetParams::AddParam(WideView key, WideView value) {
     comclass::ComPtr<comclass::ComObject<CTrnKnobsetParam>> param;
-    ThrowIfFailed(comclass::MakeComObject(param));
+    ThrowResultIfFailed(comclass::MakeComObject(param));
     param->Init(key, value);
     m_items.Append(std::move(param));
 }

@@ -32,10 +32,10 @@ HRESULT CTrnKnobsetSection::get_Params(ITrnKnobsetParams** params) {
         if (!m_params) {
             // Never initialised: there is no collection to hand out.
             *params = nullptr;
-            knobset::model::ThrowIfFailed(E_UNEXPECTED);
+            knobset::model::ThrowResultIfFailed(E_UNEXPECTED);
         }
-        knobset::model::ThrowIfFailed(m_params->QueryInterface(uuidof<ITrnKnobsetParams>(),
-                                                               reinterpret_cast<void**>(params)));
+        knobset::model::ThrowResultIfFailed(m_params->QueryInterface(
+            uuidof<ITrnKnobsetParams>(), reinterpret_cast<void**>(params)));
         return S_OK;
     });
 }

@@ -16,7 +16,7 @@ HRESULT CTrnKnobsetSections::FinalConstruct() {
 
 void CTrnKnobsetSections::AddSection(WideView name, ITrnKnobsetParams* params) {
     comclass::ComPtr<comclass::ComObject<CTrnKnobsetSection>> section;
-    ThrowIfFailed(comclass::MakeComObject(section));
+    ThrowResultIfFailed(comclass::MakeComObject(section));
     section->Init(name, params);
     m_items.Append(std::move(section));
 }
@@ -54,7 +54,7 @@ HRESULT CTrnKnobsetSections::get_Item(VARIANT index, ITrnKnobsetSection** sectio
             found = m_items.At(position);
         }
         if (!found) {
-            ThrowIfFailed(E_INVALIDARG); // traced, unlike the params' miss
+            ThrowResultIfFailed(E_INVALIDARG); // traced, unlike the params' miss
         }
         HandOut(found, section);
         return S_OK;

@@ -10,7 +10,6 @@
 #include "scoped_variant.h"
 
 #include <memory>
-#include <new>
 
 namespace knobset::model {
 
@@ -21,12 +20,8 @@ namespace knobset::model {
 // items appended later do not show in it.
 template <class Item>
 void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
-    std::unique_ptr<VariantArray> snapshot;
-    try {
-        snapshot = std::make_unique<VariantArray>(items.Count());
-    } catch (const std::bad_alloc&) {
-        throw CAtlException(E_OUTOFMEMORY);
-    }
+    const std::unique_ptr<VariantArray> snapshot =
+        RaiseAtlIfOutOfMemory([&] { return std::make_unique<VariantArray>(items.Count()); });
     for (std::size_t i = 0; i < items.Count(); ++i) {
         VARIANT element; // borrowed: the collection's reference keeps the item alive
         element.vt = VT_UNKNOWN;
@@ -36,9 +31,10 @@ void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
         }
     }
     const comclass::ComPtr<comclass::EnumVariant> created = comclass::EnumVariant::Create();
-    ThrowIfFailed(
+    ThrowResultIfFailed(
         created->Init(snapshot->begin(), snapshot->end(), nullptr, comclass::EnumeratorCopyMode));
-    ThrowIfFailed(created->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(enumerator)));
+    ThrowResultIfFailed(
+        created->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(enumerator)));
 }
 
 // A position index: anything VariantChangeType turns into VT_UINT. A copy or conversion
@@ -61,7 +57,8 @@ inline UINT PositionOf(VARIANT& index) {
 // A reference for the caller, through QueryInterface; its failure is thrown.
 template <class ItemInterface, class Object>
 void HandOut(Object* item, ItemInterface** result) {
-    ThrowIfFailed(item->QueryInterface(uuidof<ItemInterface>(), reinterpret_cast<void**>(result)));
+    ThrowResultIfFailed(
+        item->QueryInterface(uuidof<ItemInterface>(), reinterpret_cast<void**>(result)));
 }
 
 } // namespace knobset::model

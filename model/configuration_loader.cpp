@@ -46,14 +46,14 @@ void ThrowIfOkButMissing(HRESULT result, const T* answer) {
 
 ComPtr<IXMLDOMNodeList> SelectChildren(IXMLDOMNode* node, const OwnedBstr& pattern) {
     ComPtr<IXMLDOMNodeList> list;
-    comclass::ThrowIfFailed(node->selectNodes(pattern.get(), list.Put()), node);
+    comclass::RaiseComErrorIfFailed(node->selectNodes(pattern.get(), list.Put()), node);
     ThrowIfMissing(list.Get());
     return list;
 }
 
 LONG LengthOf(IXMLDOMNodeList* list) {
     LONG length = 0;
-    comclass::ThrowIfFailed(list->get_length(&length), list);
+    comclass::RaiseComErrorIfFailed(list->get_length(&length), list);
     return length;
 }
 
@@ -61,7 +61,7 @@ LONG LengthOf(IXMLDOMNodeList* list) {
 ComPtr<IXMLDOMNode> ItemAt(IXMLDOMNodeList* list, LONG position) {
     ComPtr<IXMLDOMNode> node;
     const HRESULT hr = list->get_item(position, node.Put());
-    comclass::ThrowIfFailed(hr, list);
+    comclass::RaiseComErrorIfFailed(hr, list);
     ThrowIfOkButMissing(hr, node.Get());
     return node;
 }
@@ -69,7 +69,7 @@ ComPtr<IXMLDOMNode> ItemAt(IXMLDOMNodeList* list, LONG position) {
 OwnedBstr TextOf(IXMLDOMNode* node) {
     BSTR text = nullptr;
     const HRESULT hr = node->get_text(&text);
-    comclass::ThrowIfFailed(hr, node);
+    comclass::RaiseComErrorIfFailed(hr, node);
     OwnedBstr owned(text);
     ThrowIfOkButMissing(hr, owned.get());
     return owned;
@@ -78,11 +78,11 @@ OwnedBstr TextOf(IXMLDOMNode* node) {
 // False when the element has no such attribute.
 bool ReadAttribute(IXMLDOMNode* element, const OwnedBstr& name, OwnedBstr& text) {
     ComPtr<IXMLDOMNamedNodeMap> attributes;
-    comclass::ThrowIfFailed(element->get_attributes(attributes.Put()), element);
+    comclass::RaiseComErrorIfFailed(element->get_attributes(attributes.Put()), element);
     ThrowIfMissing(attributes.Get());
     ComPtr<IXMLDOMNode> attribute;
     const HRESULT hr = attributes->getNamedItem(name.get(), attribute.Put());
-    comclass::ThrowIfFailed(hr, attributes.Get());
+    comclass::RaiseComErrorIfFailed(hr, attributes.Get());
     ThrowIfOkButMissing(hr, attribute.Get());
     if (!attribute) {
         return false;
@@ -144,14 +144,14 @@ void LoadSections(IXMLDOMNode* config, const Patterns& patterns, CTrnKnobsetSect
 
 void LoadConfiguration(IUnknown* node, CTrnKnobsetSections& sections) {
     ComPtr<IXMLDOMNode> root;
-    ThrowIfFailed(node->QueryInterface(uuidof<IXMLDOMNode>(), root.PutVoid()));
+    ThrowResultIfFailed(node->QueryInterface(uuidof<IXMLDOMNode>(), root.PutVoid()));
     ThrowIfMissing(root.Get());
     const Patterns patterns;
     const ComPtr<IXMLDOMNodeList> configs = SelectChildren(root.Get(), patterns.config);
     const LONG count = LengthOf(configs.Get());
     if (count > 1) {
         // Which of them would be the configuration is anybody's guess.
-        ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+        ThrowResultIfFailed(HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     }
     if (count != 1) {
         return;

@@ -4,9 +4,9 @@
 
 #include "comclass/atl_exception.h"
 #include "platform/automation.h"
+#include "result_throw.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -38,11 +38,7 @@ inline WideView UpToNul(const OLECHAR* text) noexcept {
 
 // Raises CAtlException(E_OUTOFMEMORY) when the copy cannot get memory.
 inline WideString CopyText(WideView text) {
-    try {
-        return WideString(text);
-    } catch (const std::bad_alloc&) {
-        throw CAtlException(E_OUTOFMEMORY);
-    }
+    return RaiseAtlIfOutOfMemory([&] { return WideString(text); });
 }
 
 // A new BSTR for the caller; raises CAtlException(E_OUTOFMEMORY) when it cannot be

@@ -7,10 +7,11 @@
 #include "comclass/com_ptr.h"
 #include "counted_text.h"
 #include "name_index.h"
+#include "platform/out_of_memory.h"
+#include "result_throw.h"
 
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -31,11 +32,12 @@ public:
         if (count > static_cast<std::size_t>(std::numeric_limits<LONG>::max())) {
             return;
         }
-        try {
-            m_items.reserve(count);
-            m_index.Reserve(count, keyAt());
-        } catch (const std::bad_alloc&) {
-        }
+        platform::IfOutOfMemory(
+            [&] {
+                m_items.reserve(count);
+                m_index.Reserve(count, keyAt());
+            },
+            [] {});
     }
 
     // Takes over the reference item holds. When the list cannot grow it raises
@@ -44,12 +46,10 @@ public:
         if (m_items.size() >= static_cast<std::size_t>(std::numeric_limits<LONG>::max())) {
             throw CAtlException(E_OUTOFMEMORY);
         }
-        try {
+        RaiseAtlIfOutOfMemory([&] {
             m_index.ReserveOneMore(keyAt());
             m_items.push_back(std::move(item));
-        } catch (const std::bad_alloc&) {
-            throw CAtlException(E_OUTOFMEMORY);
-        }
+        });
         m_index.Insert(static_cast<std::uint32_t>(m_items.size() - 1), m_items.back()->LookupKey(),
                        keyAt());
     }

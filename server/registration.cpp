@@ -4,9 +4,8 @@
 #include "comclass/registration_lock.h"
 #include "knobset_module.h"
 #include "platform/kernel.h"
+#include "platform/out_of_memory.h"
 #include "proxy_stub.h"
-
-#include <new>
 
 namespace {
 
@@ -27,14 +26,12 @@ private:
 // A path the proxy/stub registration would cut leaves a registration that loads
 // nothing; it is refused before anything is written.
 HRESULT CheckModulePath() noexcept {
-    try {
+    return knobset::platform::ResultOrOutOfMemory([] {
         const auto path = KnobsetModuleServices().ModulePath();
         return path.size() > comclass::kLongestProxyStubModulePath
                    ? HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)
                    : S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT Register() noexcept {

@@ -1,11 +1,12 @@
-// Class T as the inner object of an aggregate. The outer object holds the
-// AggregatedObject's own, non-delegating IUnknown; every interface of T that it hands
-// out delegates IUnknown to the outer object.
+// Class T as the inner object of an aggregate. The outer object holds the aggregate's
+// own, non-delegating IUnknown; every interface of T that it hands out delegates
+// IUnknown to the outer object.
 #pragma once
 
-#include "comclass/dll_module.h"
+#include "comclass/com_object.h"
 #include "comclass/final_construct.h"
-#include "platform/kernel.h"
+#include "comclass/implements.h"
+#include "comclass/object_root.h"
 #include "platform/unknown.h"
 
 namespace comclass {
@@ -27,50 +28,25 @@ private:
     IUnknown* m_outer; // not owned: the outer object owns us
 };
 
+// The non-delegating IUnknown: itself for IUnknown, otherwise what T implements.
 template <class T>
-class AggregatedObject final : public IUnknown {
+class Aggregate : public ObjectRootOf<AtomicCount>, public Implements<IUnknown> {
 public:
-    explicit AggregatedObject(IUnknown* outer) : m_contained(outer) { DllModule::LockModule(); }
-    ~AggregatedObject() {
-        m_contained.FinalRelease();
-        DllModule::UnlockModule();
-    }
-    AggregatedObject(const AggregatedObject&) = delete;
-    AggregatedObject& operator=(const AggregatedObject&) = delete;
+    explicit Aggregate(IUnknown* outer) noexcept : m_contained(outer) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(riid, IID_IUnknown)) {
-            AddRef();
-            *object = static_cast<IUnknown*>(this);
-            return S_OK;
-        }
-        return m_contained.InternalQueryInterface(riid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&m_refs));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const auto count = static_cast<ULONG>(InterlockedDecrement(&m_refs));
-        if (count == 0) {
-            InterlockedExchange(&m_refs, 1);
-            delete this;
-        }
-        return count;
-    }
+    HRESULT FinalConstruct() { return RunFinalConstruct(m_contained); }
+    void FinalRelease() { m_contained.FinalRelease(); }
 
-    HRESULT Construct() noexcept {
-        AddRef();
-        const HRESULT result = RunFinalConstruct(m_contained);
-        InterlockedDecrement(&m_refs);
-        return result;
+    HRESULT InternalQueryInterface(REFIID riid, void** object) noexcept {
+        const HRESULT own = Implements<IUnknown>::InternalQueryInterface(riid, object);
+        return own == E_NOINTERFACE ? m_contained.InternalQueryInterface(riid, object) : own;
     }
 
 private:
-    LONG volatile m_refs = 0;
     ContainedObject<T> m_contained;
 };
+
+template <class T>
+using AggregatedObject = ComObject<Aggregate<T>>;
 
 } // namespace comclass

@@ -27,14 +27,7 @@ HRESULT ClassFactory::LockServer(BOOL lock) {
 HRESULT CreateClassObject(InstanceCreatorFunction creator, IUnknown** classObject) noexcept {
     *classObject = nullptr;
     CachedObject<ClassFactory>* factory = nullptr;
-    try {
-        factory = new CachedObject<ClassFactory>();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    factory->SetCreator(creator);
-    if (HRESULT hr = factory->Construct(); FAILED(hr)) {
-        delete factory;
+    if (HRESULT hr = CreateObject(factory, creator); FAILED(hr)) {
         return hr;
     }
     factory->AddRef();

@@ -9,13 +9,13 @@ namespace comclass {
 
 class ClassFactory : public ObjectRoot, public Implements<IClassFactory> {
 public:
-    void SetCreator(InstanceCreatorFunction creator) noexcept { m_creator = creator; }
+    explicit ClassFactory(InstanceCreatorFunction creator) noexcept : m_creator(creator) {}
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
 private:
-    InstanceCreatorFunction m_creator = nullptr;
+    InstanceCreatorFunction m_creator;
 };
 
 // A cached class object over creator; *classObject receives the cache's reference.

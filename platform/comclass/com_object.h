@@ -1,5 +1,5 @@
-// A standalone object of class T: its own IUnknown, counted in the module's lock count
-// from construction to destruction.
+// An object of class T with its own IUnknown. Its lifetime policy says when it counts in
+// the module's lock count; a standalone object counts from construction to destruction.
 #pragma once
 
 #include "comclass/dll_module.h"
@@ -10,27 +10,33 @@
 
 namespace comclass {
 
-template <class T>
-class ComObject final : public T {
+template <class T, class Lifetime>
+class ObjectOf final : public T {
 public:
     template <class... Args>
-    explicit ComObject(Args&&... args) : T(std::forward<Args>(args)...) {
-        DllModule::LockModule();
+    explicit ObjectOf(Args&&... args) : T(std::forward<Args>(args)...) {
+        Lifetime::Created();
     }
-    ~ComObject() override {
+    ~ObjectOf() override {
         this->FinalRelease();
-        DllModule::UnlockModule();
+        Lifetime::Destroyed();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         return this->InternalQueryInterface(riid, object);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return this->InternalAddRef(); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        const ULONG count = this->InternalAddRef();
+        Lifetime::AddedRef(count);
+        return count;
+    }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG count = this->InternalRelease();
         if (count == 0) {
             this->StabilizeForDestruction();
             delete this;
+        } else {
+            Lifetime::Released(count);
         }
         return count;
     }
@@ -46,5 +52,16 @@ public:
         return result;
     }
 };
+
+// Counts in the module's lock count for as long as it exists.
+struct LockedWhileAlive {
+    static void Created() noexcept { DllModule::LockModule(); }
+    static void Destroyed() noexcept { DllModule::UnlockModule(); }
+    static void AddedRef(ULONG) noexcept {}
+    static void Released(ULONG) noexcept {}
+};
+
+template <class T>
+using ComObject = ObjectOf<T, LockedWhileAlive>;
 
 } // namespace comclass

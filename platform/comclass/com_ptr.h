@@ -34,11 +34,6 @@ public:
     }
     void** PutVoid() noexcept { return reinterpret_cast<void**>(Put()); }
 
-    // Takes over a reference the caller already owns.
-    void Attach(T* object) noexcept {
-        release();
-        m_object = object;
-    }
     // Hands the reference to the caller.
     T* Detach() noexcept { return std::exchange(m_object, nullptr); }
 

@@ -31,7 +31,7 @@ inline ComPtr<IErrorInfo> ErrorInfoFrom(IUnknown* object, REFIID iid) noexcept {
 
 // Throws _com_error when a call on object through Interface failed.
 template <class Interface>
-void ThrowIfFailed(HRESULT result, Interface* object) {
+void RaiseComErrorIfFailed(HRESULT result, Interface* object) {
     if (FAILED(result)) {
         RaiseComError(result, object, uuidof<Interface>());
     }

@@ -5,28 +5,39 @@
 #include "comclass/aggregated_object.h"
 #include "comclass/com_object.h"
 #include "comclass/com_ptr.h"
-
-#include <new>
+#include "platform/out_of_memory.h"
 
 namespace comclass {
 
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
+// The one way an object comes to life. On success created is the object, with a count
+// of zero; on failure it is null and nothing is left of the object.
+template <class Object, class... Args>
+HRESULT CreateObject(Object*& created, Args... args) noexcept {
+    created = knobset::platform::IfOutOfMemory([&] { return new Object(args...); },
+                                               []() noexcept -> Object* { return nullptr; });
+    if (!created) {
+        return E_OUTOFMEMORY;
+    }
+    const HRESULT hr = created->Construct();
+    if (FAILED(hr)) {
+        delete created;
+        created = nullptr;
+    }
+    return hr;
+}
+
 // *result must already be null.
 template <class Object, class... Args>
 HRESULT CreateAndQuery(REFIID riid, void** result, Args... args) noexcept {
     Object* object = nullptr;
-    try {
-        object = new Object(args...);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    HRESULT hr = object->Construct();
+    HRESULT hr = CreateObject(object, args...);
     if (SUCCEEDED(hr)) {
         hr = object->QueryInterface(riid, result);
-    }
-    if (FAILED(hr)) {
-        delete object;
+        if (FAILED(hr)) {
+            delete object; // nothing refers to it
+        }
     }
     return hr;
 }
@@ -48,13 +59,7 @@ template <class T>
 HRESULT MakeComObject(ComPtr<ComObject<T>>& result) noexcept {
     result.Reset();
     ComObject<T>* object = nullptr;
-    try {
-        object = new ComObject<T>();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    if (HRESULT hr = object->Construct(); FAILED(hr)) {
-        delete object;
+    if (HRESULT hr = CreateObject(object); FAILED(hr)) {
         return hr;
     }
     result = ComPtr<ComObject<T>>(object);

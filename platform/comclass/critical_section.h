@@ -13,7 +13,6 @@ public:
     ~CriticalSection();
 
     HRESULT Init() noexcept;
-    bool IsInitialized() const noexcept { return m_initialized; }
 
     void Enter() noexcept { EnterCriticalSection(&m_section); }
     void Leave() noexcept { LeaveCriticalSection(&m_section); }

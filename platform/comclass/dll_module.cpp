@@ -3,8 +3,7 @@
 #include "comclass/com_module.h"
 #include "comclass/init_failure.h"
 #include "platform/com.h"
-
-#include <new>
+#include "platform/out_of_memory.h"
 
 namespace comclass {
 
@@ -83,17 +82,15 @@ HRESULT DllModule::AddCommonRGSReplacements(Registrar&) noexcept {
 }
 
 HRESULT DllModule::AddTermFunction(TermFunction function, DWORD_PTR data) noexcept {
-    try {
+    return knobset::platform::ResultOrOutOfMemory([&] {
         CriticalSectionLock lock(m_guard);
         m_termFunctions.push_back({function, data});
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT DllModule::UpdateRegistryFromResource(UINT scriptId, bool doRegister) noexcept {
-    try {
+    return knobset::platform::ResultOrOutOfMemory([&] {
         Registrar registrar;
         if (HRESULT hr = registrar.AddReplacement(OLESTR("MODULE"), m_services.ModulePath());
             FAILED(hr)) {
@@ -107,9 +104,7 @@ HRESULT DllModule::UpdateRegistryFromResource(UINT scriptId, bool doRegister) no
             return hr;
         }
         return registrar.RunScript(script, doRegister);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 } // namespace comclass

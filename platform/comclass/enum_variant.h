@@ -5,8 +5,11 @@
 // it keeps alive. Every live enumerator counts in the module's lock count.
 #pragma once
 
+#include "comclass/com_object.h"
 #include "comclass/com_ptr.h"
-#include "comclass/dll_module.h"
+#include "comclass/creator.h"
+#include "comclass/implements.h"
+#include "comclass/object_root.h"
 #include "platform/automation.h"
 #include "platform/unknown.h"
 
@@ -35,14 +38,19 @@ enum EnumeratorFlags : unsigned {
 };
 
 template <class Interface, class Element, class CopyPolicy>
-class Enumerator final : public Interface {
+class ArrayEnumerator : public ObjectRootOf<PlainCount>, public Implements<Interface> {
 public:
-    Enumerator() noexcept { DllModule::LockModule(); }
-    Enumerator(const Enumerator&) = delete;
-    Enumerator& operator=(const Enumerator&) = delete;
+    using Object = ComObject<ArrayEnumerator>;
 
-    // One reference for the caller. Running out of memory throws std::bad_alloc.
-    static ComPtr<Enumerator> Create() { return ComPtr<Enumerator>(new Enumerator()); }
+    // One reference for the caller. Running out of memory, the one way creating an
+    // enumerator fails, throws std::bad_alloc.
+    static ComPtr<Object> Create() {
+        ComPtr<Object> created;
+        if (FAILED(MakeComObject(created))) {
+            throw std::bad_alloc();
+        }
+        return created;
+    }
 
     // Over [begin, end): in copy mode a private copy, in shared mode the array itself,
     // kept alive by owner.
@@ -74,27 +82,6 @@ public:
         m_position = m_begin;
         m_flags = flags;
         return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, uuidof<Interface>())) {
-            AddRef();
-            *object = static_cast<Interface*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG count = --m_refs;
-        if (count == 0) {
-            delete this;
-        }
-        return count;
     }
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, Element* elements, ULONG* fetched) override {
@@ -148,12 +135,12 @@ public:
             return E_POINTER;
         }
         *copy = nullptr;
-        ComPtr<Enumerator> clone(new (std::nothrow) Enumerator());
-        if (!clone) {
-            return E_OUTOFMEMORY;
+        ComPtr<Object> clone;
+        if (const HRESULT hr = MakeComObject(clone); FAILED(hr)) {
+            return hr;
         }
         // The clone shares our array, so it keeps whoever owns that array alive.
-        IUnknown* arrayOwner = m_storage ? this : m_owner.Get();
+        IUnknown* arrayOwner = m_storage ? this->GetIdentity() : m_owner.Get();
         if (const HRESULT hr = clone->Init(m_begin, m_end, arrayOwner, EnumeratorShares);
             FAILED(hr)) {
             return hr;
@@ -162,13 +149,12 @@ public:
         return clone->QueryInterface(uuidof<Interface>(), reinterpret_cast<void**>(copy));
     }
 
-private:
-    ~Enumerator() {
+    void FinalRelease() noexcept {
         releaseElements();
         m_owner.Reset();
-        DllModule::UnlockModule();
     }
 
+private:
     static void destroy(Element* first, Element* last) noexcept {
         for (; first != last; ++first) {
             CopyPolicy::Destroy(first);
@@ -193,9 +179,11 @@ private:
     Element* m_end = nullptr;
     Element* m_position = nullptr;
     unsigned m_flags = EnumeratorShares;
-    ULONG m_refs = 0;
     std::unique_ptr<Element[]> m_storage; // the private copy, when the enumerator owns one
 };
+
+template <class Interface, class Element, class CopyPolicy>
+using Enumerator = typename ArrayEnumerator<Interface, Element, CopyPolicy>::Object;
 
 using EnumVariant = Enumerator<IEnumVARIANT, VARIANT, VariantCopyPolicy>;
 

@@ -3,23 +3,22 @@
 #pragma once
 
 #include "comclass/atl_exception.h"
+#include "platform/out_of_memory.h"
 #include "platform/types.h"
-
-#include <new>
 
 namespace comclass {
 
 template <class Object>
 HRESULT RunFinalConstruct(Object& object) noexcept {
     try {
-        if (HRESULT hr = object.InitializeGuard(); FAILED(hr)) {
-            return hr;
-        }
-        return object.FinalConstruct();
+        return knobset::platform::ResultOrOutOfMemory([&] {
+            if (HRESULT hr = object.InitializeGuard(); FAILED(hr)) {
+                return hr;
+            }
+            return object.FinalConstruct();
+        });
     } catch (const CAtlException& failure) {
         return failure;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
         return E_UNEXPECTED;
     }

@@ -2,29 +2,25 @@
 
 #include "comclass/registry_script_writer.h"
 
-#include <new>
+#include "platform/out_of_memory.h"
 
 namespace comclass {
 
 HRESULT Registrar::AddReplacement(TextView name, TextView text) noexcept {
-    try {
+    return knobset::platform::ResultOrOutOfMemory([&] {
         m_replacements.insert_or_assign(Text(name), Text(text));
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT Registrar::RunScript(TextView script, bool doRegister) const noexcept {
-    try {
+    return knobset::platform::ResultOrOutOfMemory([&] {
         std::vector<ScriptRoot> roots;
         if (HRESULT hr = ParseRegistryScript(script, m_replacements, roots); FAILED(hr)) {
             return hr;
         }
         return doRegister ? WriteRegistration(roots) : WriteUnregistration(roots);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 } // namespace comclass

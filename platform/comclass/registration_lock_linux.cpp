@@ -1,6 +1,6 @@
 #include "comclass/registration_lock.h"
 
-#include <new>
+#include "platform/out_of_memory.h"
 
 namespace comclass {
 
@@ -13,12 +13,10 @@ HRESULT fromStatus(LONG status) noexcept {
 } // namespace
 
 RegistrationLock::RegistrationLock() noexcept : m_status(S_OK) {
-    try {
+    m_status = knobset::platform::ResultOrOutOfMemory([&] {
         m_transaction.emplace();
-        m_status = fromStatus(m_transaction->status());
-    } catch (const std::bad_alloc&) {
-        m_status = E_OUTOFMEMORY;
-    }
+        return fromStatus(m_transaction->status());
+    });
 }
 
 RegistrationLock::~RegistrationLock() = default;

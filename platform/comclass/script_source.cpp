@@ -1,11 +1,11 @@
 #include "comclass/script_source.h"
 
 #include "platform/kernel.h"
+#include "platform/out_of_memory.h"
 #include "platform/resource.h"
 #include "platform/text.h"
 
 #include <cstring>
-#include <new>
 
 namespace comclass {
 
@@ -48,11 +48,9 @@ HRESULT ResourceScripts::LoadScript(UINT id, Text& script) {
     if (!bytes) {
         return lastError();
     }
-    try {
+    return knobset::platform::ResultOrOutOfMemory([&] {
         return decode(static_cast<const BYTE*>(bytes), SizeofResource(module, found), script);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 } // namespace comclass

@@ -116,6 +116,53 @@ TEST(HostLibrary, ReadsFromTheHostsOwnNode) {
                 configuration.sections().at(0)->params().end());
 }
 
+// A host that loads its own document binds the prefix as load() does and hands over the
+// node it is given: the document for a configuration at the root, the root element of a
+// host's file otherwise.
+TEST(HostLibrary, BindsThePluginPrefixInTheHostsOwnDocument) {
+    struct Case {
+        std::string xml;
+        knobset::LoadOptions options;
+        std::string bound;
+        const char* node_name;
+        LONG sections;
+    };
+    const std::string body = "<plugin:section name='S'/>";
+    const std::vector<Case> cases{
+        {wrap("urn:example:plugin", body), {}, "urn:example:plugin", "#document", 1},
+        {"<host>" + wrap("http://vendor.example/p", body) + "</host>",
+         {},
+         "http://vendor.example/p",
+         "host",
+         1},
+        {"<host/>", {}, "urn:knobset:plugin", "host", 0},
+        {wrap("urn:example:plugin", body),
+         {"urn:knobset:plugin"},
+         "urn:knobset:plugin",
+         "#document",
+         0},
+    };
+    for (const Case& test : cases) {
+        knobset::Ref<IXMLDOMDocument2> document;
+        ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IXMLDOMDocument2, document.put_void()),
+                  S_OK);
+        const knobset::Bstr xml(knobset::to_utf16(test.xml));
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        ASSERT_EQ(document->loadXML(xml.get(), &loaded), S_OK) << test.xml;
+
+        const knobset::PluginBinding bound =
+            knobset::bind_plugin_prefix(document.get(), test.options);
+        EXPECT_EQ(bound.plugin_namespace, test.bound) << test.xml;
+        knobset::Bstr name;
+        ASSERT_EQ(bound.node->get_nodeName(name.put()), S_OK);
+        EXPECT_EQ(knobset::to_utf8(name.view()), test.node_name) << test.xml;
+        EXPECT_EQ(knobset::Configuration::from_node(bound.node.get()).sections().size(),
+                  test.sections)
+            << test.xml;
+    }
+}
+
 TEST(HostLibrary, ConvertsValuesStrictly) {
     const auto configuration = knobset::Configuration::parse(
         wrap("urn:knobset:plugin", "<plugin:section name='S'>"

@@ -1,6 +1,7 @@
 // Creating the server's classes through the platform's activation, what their objects
 // answer, and when the library may unload.
 #include "comclass/com_ptr.h"
+#include "outer_object.h"
 #include "platform/automation.h"
 #include "platform/com.h"
 #include "platform/rpcproxy.h"
@@ -121,26 +122,8 @@ INSTANTIATE_TEST_SUITE_P(AllClasses, ActivationTest, ::testing::ValuesIn(ServerC
                              return std::string(name.begin(), name.end());
                          });
 
-// An outer object that hands every other interface on to its inner object.
-class Outer final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (IsEqualIID(riid, IID_IUnknown)) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner->QueryInterface(riid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-
-    ComPtr<IUnknown> inner;
-    ULONG refs = 1;
-};
-
 TEST(Aggregation, InnerObjectDelegatesIUnknownToTheOuterObject) {
-    Outer outer;
+    knobset::testing::OuterObject outer;
     ASSERT_EQ(CoCreateInstance(uuidof<TrnKnobset>(), &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                outer.inner.PutVoid()),
               S_OK);

@@ -13,11 +13,11 @@ std::wstring wide(const std::string& text) {
     return out;
 }
 
-// The tool is built beside the test program.
-std::wstring tool_file() {
+// The tool and the log writer are built beside the test program.
+std::wstring beside_test(const wchar_t* name) {
     std::wstring path(MAX_PATH, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"knobset.exe";
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
 }
 
 // Quoted as the C runtime splits a command line: backslashes double only before a quote.
@@ -55,6 +55,18 @@ public:
         DeleteFileW(name_.c_str());
     }
     HANDLE handle() const { return handle_; }
+    // Read through a handle of its own: the child may still be writing through the shared
+    // file position of the one it inherited.
+    std::string contents_so_far() const {
+        HANDLE file = CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::string text(GetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+        CloseHandle(file);
+        text.resize(read);
+        return text;
+    }
     std::string contents() const {
         std::string text(GetFileSize(handle_, nullptr), '\0');
         SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
@@ -71,10 +83,10 @@ private:
 
 } // namespace
 
-Outcome run_tool(const std::vector<std::string>& arguments, const std::string& folder) {
-    TemporaryFile out;
-    TemporaryFile err;
-    const std::wstring program = tool_file();
+namespace {
+
+PROCESS_INFORMATION start(const std::wstring& program, const std::vector<std::string>& arguments,
+                          HANDLE out, HANDLE err, const std::string& folder) {
     std::wstring command_line = quoted(program);
     for (const std::string& argument : arguments) {
         command_line += L" " + quoted(wide(argument));
@@ -83,24 +95,70 @@ Outcome run_tool(const std::vector<std::string>& arguments, const std::string& f
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out.handle();
-    startup.hStdError = err.handle();
+    startup.hStdOutput = out;
+    startup.hStdError = err;
     const std::wstring directory = wide(folder);
     PROCESS_INFORMATION process{};
-    Outcome outcome;
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+        return {};
+    }
+    CloseHandle(process.hThread);
+    return process;
+}
+
+Outcome run(const std::wstring& program, const std::vector<std::string>& arguments,
+            const std::string& folder) {
+    TemporaryFile out;
+    TemporaryFile err;
+    const PROCESS_INFORMATION process =
+        start(program, arguments, out.handle(), err.handle(), folder);
+    Outcome outcome;
+    if (!process.hProcess) {
         return outcome;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     outcome.exit_code = static_cast<int>(code);
     outcome.out = out.contents();
     outcome.err = err.contents();
     return outcome;
+}
+
+} // namespace
+
+Outcome run_tool(const std::vector<std::string>& arguments, const std::string& folder) {
+    return run(beside_test(L"knobset.exe"), arguments, folder);
+}
+
+Outcome run_log_writer(const std::vector<std::string>& arguments) {
+    return run(beside_test(L"log_writer.exe"), arguments, "");
+}
+
+struct BackgroundTool::Process {
+    TemporaryFile out;
+    TemporaryFile err;
+    PROCESS_INFORMATION process{};
+};
+
+BackgroundTool::BackgroundTool(const std::vector<std::string>& arguments)
+    : process_(std::make_unique<Process>()) {
+    process_->process = start(beside_test(L"knobset.exe"), arguments, process_->out.handle(),
+                              process_->err.handle(), "");
+}
+
+BackgroundTool::~BackgroundTool() {
+    if (process_->process.hProcess) {
+        TerminateProcess(process_->process.hProcess, 1);
+        WaitForSingleObject(process_->process.hProcess, INFINITE);
+        CloseHandle(process_->process.hProcess);
+    }
+}
+
+std::string BackgroundTool::out() const {
+    return process_->out.contents_so_far();
 }
 
 } // namespace knobset::tool_test

@@ -387,34 +387,48 @@ TEST_P(UsageTest, FailsWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, UsageTest,
-    testing::Values(UsageCase{"NoCommand", {}, "knobset: no command given (see knobset --help)\n"},
-                    UsageCase{"UnknownCommand",
-                              {"list"},
-                              "knobset: unknown command list (see knobset --help)\n"},
-                    UsageCase{"UnknownOption",
-                              {"show", "reverb.xml", "--verbose"},
-                              "knobset: unknown option --verbose (see knobset --help)\n"},
-                    UsageCase{"NoFile",
-                              {"show"},
-                              "knobset: too few arguments for show (see knobset show --help)\n"},
-                    UsageCase{"TooManyForGet",
-                              {"get", "reverb.xml", "General", "Title", "More"},
-                              "knobset: too many arguments for get (see knobset get --help)\n"},
-                    UsageCase{"UnknownFormat",
-                              {"show", "reverb.xml", "--format", "xml"},
-                              "knobset: unknown format xml (text or json)\n"},
-                    UsageCase{"FormatWithoutValue",
-                              {"show", "reverb.xml", "--format"},
-                              "knobset: --format needs a value\n"},
-                    UsageCase{"FormatOutsideShow",
-                              {"check", "reverb.xml", "--format=json"},
-                              "knobset: --format applies to show only\n"},
-                    UsageCase{"NamespaceWithoutValue",
-                              {"show", "reverb.xml", "--namespace="},
-                              "knobset: --namespace needs a value\n"},
-                    UsageCase{"NamespaceOutsideDocuments",
-                              {"version", "--namespace", "urn:knobset:plugin"},
-                              "knobset: --namespace applies to show, get and check\n"}),
+    testing::Values(
+        UsageCase{"NoCommand", {}, "knobset: no command given (see knobset --help)\n"},
+        UsageCase{
+            "UnknownCommand", {"list"}, "knobset: unknown command list (see knobset --help)\n"},
+        UsageCase{"UnknownOption",
+                  {"show", "reverb.xml", "--verbose"},
+                  "knobset: unknown option --verbose (see knobset --help)\n"},
+        UsageCase{
+            "NoFile", {"show"}, "knobset: too few arguments for show (see knobset show --help)\n"},
+        UsageCase{"TooManyForGet",
+                  {"get", "reverb.xml", "General", "Title", "More"},
+                  "knobset: too many arguments for get (see knobset get --help)\n"},
+        UsageCase{"UnknownFormat",
+                  {"show", "reverb.xml", "--format", "xml"},
+                  "knobset: unknown format xml (text or json)\n"},
+        UsageCase{"FormatWithoutValue",
+                  {"show", "reverb.xml", "--format"},
+                  "knobset: --format needs a value\n"},
+        UsageCase{"FormatOutsideShowAndLog",
+                  {"check", "reverb.xml", "--format=json"},
+                  "knobset: --format applies to show and log\n"},
+        UsageCase{"LogOptionOutsideLog",
+                  {"show", "reverb.xml", "--follow"},
+                  "knobset: --pid, --since, --until, --level, --grep and --follow "
+                  "apply to log only\n"},
+        UsageCase{"ProcessIdNotHexadecimal",
+                  {"log", ".", "--pid", "12g"},
+                  "knobset: --pid takes a process id in hexadecimal, as the log "
+                  "shows it, not 12g\n"},
+        UsageCase{"TimeThatDoesNotRead",
+                  {"log", ".", "--since", "yesterday"},
+                  "knobset: --since takes a local time as YYYY-MM-DD[ HH:MM[:SS[.mmm]]], "
+                  "not yesterday\n"},
+        UsageCase{"UnknownLevel",
+                  {"log", ".", "--level", "loud"},
+                  "knobset: --level takes FTL, ERR, WRN, INF, DBG or 0 to 4, not loud\n"},
+        UsageCase{"NamespaceWithoutValue",
+                  {"show", "reverb.xml", "--namespace="},
+                  "knobset: --namespace needs a value\n"},
+        UsageCase{"NamespaceOutsideDocuments",
+                  {"version", "--namespace", "urn:knobset:plugin"},
+                  "knobset: --namespace applies to show, get and check\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Help, ForTheToolAndEachCommand) {
@@ -422,7 +436,7 @@ TEST(Help, ForTheToolAndEachCommand) {
     EXPECT_EQ(tool.exit_code, 0);
     EXPECT_EQ(tool.out.rfind("usage: knobset [--registry PATH] COMMAND", 0), 0u) << tool.out;
     for (const std::string command :
-         {"show", "get", "check", "register", "unregister", "version"}) {
+         {"show", "get", "check", "register", "unregister", "version", "log"}) {
         const Outcome help = run_tool({command, "--help"});
         EXPECT_EQ(help.exit_code, 0) << command;
         EXPECT_EQ(help.out.rfind("usage: knobset " + command, 0), 0u) << help.out;

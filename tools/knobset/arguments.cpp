@@ -45,6 +45,13 @@ Arguments parse_arguments(const std::vector<std::string>& words) {
         } else if (is_option && take_value("--format", words, i, arguments.format)) {
         } else if (is_option && take_value("--registry", words, i, arguments.registry)) {
         } else if (is_option && take_value("--namespace", words, i, arguments.namespace_uri)) {
+        } else if (is_option && take_value("--pid", words, i, arguments.pid)) {
+        } else if (is_option && take_value("--since", words, i, arguments.since)) {
+        } else if (is_option && take_value("--until", words, i, arguments.until)) {
+        } else if (is_option && take_value("--level", words, i, arguments.level)) {
+        } else if (is_option && take_value("--grep", words, i, arguments.grep)) {
+        } else if (is_option && word == "--follow") {
+            arguments.follow = true;
         } else if (is_option) {
             throw Failure(exit_trouble, "unknown option " + word + " (see knobset --help)");
         } else if (arguments.command.empty()) {

@@ -15,6 +15,13 @@ struct Arguments {
     // The namespace the prefix plugin must stand for; unset: whatever the document
     // declares it to be.
     std::optional<std::string> namespace_uri;
+    // log: the filters, and whether to keep reading.
+    std::optional<std::string> pid;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    std::optional<std::string> level;
+    std::optional<std::string> grep;
+    bool follow = false;
     bool help = false;
 };
 

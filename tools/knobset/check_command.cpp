@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "document.h"
 #include "failure.h"
+#include "knobset/host/configuration.h"
 
 namespace knobset::tool {
 

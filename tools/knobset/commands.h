@@ -13,6 +13,7 @@ int run_check(const Arguments& arguments);
 int run_register(const Arguments& arguments);
 int run_unregister(const Arguments& arguments);
 int run_version(const Arguments& arguments);
+int run_log(const Arguments& arguments);
 
 // Standard output, byte for byte.
 void write_out(std::string_view text);

@@ -12,9 +12,18 @@ Wide widen(const char* text) {
     return from_utf8(text);
 }
 
-void set_property(IXMLDOMDocument2* document, const char* name, const Variant& value) {
+// A DOM that does not know the setting refuses it, which is no error here.
+void offer_setting(IXMLDOMDocument2* document, const char* name, bool value) {
     const Bstr property(widen(name));
-    check_dom(document->setProperty(property.get(), value.get()), "take a setting");
+    Variant setting;
+    VARIANT* const put = setting.put();
+    put->vt = VT_BOOL;
+    put->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    document->setProperty(property.get(), setting.get());
+}
+
+Variant text(const Wide& value) {
+    return Variant(Bstr(value));
 }
 
 // Set rather than left to each DOM's default. A DOM that does not know these properties
@@ -22,10 +31,8 @@ void set_property(IXMLDOMDocument2* document, const char* name, const Variant& v
 // an error; and a DOM that takes them may still read a DTD (Wine's does), which is why
 // the tool refuses a DTD itself before loading.
 void refuse_document_types(IXMLDOMDocument2* document) {
-    const Bstr prohibit(widen("ProhibitDTD"));
-    document->setProperty(prohibit.get(), Variant::boolean(true).get());
-    const Bstr resolve(widen("ResolveExternals"));
-    document->setProperty(resolve.get(), Variant::boolean(false).get());
+    offer_setting(document, "ProhibitDTD", true);
+    offer_setting(document, "ResolveExternals", false);
 }
 
 Ref<IXMLDOMDocument2> new_document() {
@@ -36,7 +43,8 @@ Ref<IXMLDOMDocument2> new_document() {
         throw Failure(exit_trouble, "cannot create an XML DOM document: " + describe(created));
     }
     check_dom(document->put_async(VARIANT_FALSE), "switch to synchronous loading");
-    set_property(document.get(), "SelectionLanguage", Variant::text(widen("XPath")));
+    const Bstr language(widen("SelectionLanguage"));
+    check_dom(document->setProperty(language.get(), text(widen("XPath")).get()), "take a setting");
     refuse_document_types(document.get());
     return document;
 }
@@ -72,27 +80,6 @@ ParseProblem parse_problem(IXMLDOMDocument2* document, const std::string& path) 
     return problem;
 }
 
-Wide declared_plugin_namespace(IXMLDOMDocument2* document) {
-    const Wide written = widen("plugin:config");
-    if (const Ref<IXMLDOMNode> root = root_element(document)) {
-        if (node_name(root.get()) == written) {
-            return namespace_of(root.get());
-        }
-        for (const auto& child : select(root.get(), widen("*"))) {
-            if (node_name(child.get()) == written) {
-                return namespace_of(child.get());
-            }
-        }
-    }
-    return widen(plugin_namespace);
-}
-
-// "xmlns:plugin='URI'", in the quotes the URI does not contain.
-Wide selection_namespaces(const Wide& uri) {
-    const Wide quote = widen(uri.find('\'') == Wide::npos ? "'" : "\"");
-    return widen("xmlns:plugin=") + quote + uri + quote;
-}
-
 } // namespace
 
 std::string ParseProblem::place(const std::string& file) const {
@@ -102,24 +89,23 @@ std::string ParseProblem::place(const std::string& file) const {
 LoadedDocument load_document(const std::string& path,
                              const std::optional<std::string>& namespace_uri) {
     const DocumentFile file(path);
-    LoadedDocument loaded{new_document(), std::nullopt, {}};
+    LoadedDocument loaded{new_document(), std::nullopt, {}, {}};
     if (const auto at = document_type_declaration(file.bytes())) {
         loaded.problem = ParseProblem{at->line, at->column, "DTD prohibited",
                                       "entities and attribute defaults from a DTD differ "
                                       "between XML DOMs"};
         return loaded;
     }
-    Variant source = Variant::text(from_utf8(path));
+    const Variant source = text(from_utf8(path));
     VARIANT_BOOL success = VARIANT_FALSE;
     const HRESULT result = loaded.document->load(source.get(), &success);
     if (FAILED(result) || success != VARIANT_TRUE) {
         loaded.problem = parse_problem(loaded.document.get(), path);
         return loaded;
     }
-    loaded.plugin_uri = namespace_uri ? from_utf8(*namespace_uri)
-                                      : declared_plugin_namespace(loaded.document.get());
-    set_property(loaded.document.get(), "SelectionNamespaces",
-                 Variant::text(selection_namespaces(loaded.plugin_uri)));
+    PluginBinding bound = bind_plugin_prefix(loaded.document.get(), {namespace_uri});
+    loaded.plugin_uri = from_utf8(bound.plugin_namespace);
+    loaded.node = std::move(bound.node);
     return loaded;
 }
 

@@ -2,16 +2,14 @@
 // with its DTD, and the prefix plugin bound for selection.
 #pragma once
 
-#include "com_holders.h"
+#include "knobset/host/plugin_prefix.h"
 #include "platform/msxml.h"
+#include "utf8.h"
 
 #include <optional>
 #include <string>
 
 namespace knobset::tool {
-
-// What the prefix plugin stands for when the document does not declare it.
-inline constexpr char plugin_namespace[] = "urn:knobset:plugin";
 
 struct ParseProblem {
     LONG line; // 0 when the DOM does not tell
@@ -27,13 +25,13 @@ struct LoadedDocument {
     Ref<IXMLDOMDocument2> document;
     std::optional<ParseProblem> problem; // set when the document cannot be loaded
     Wide plugin_uri;                     // what the prefix plugin selects
+    Ref<IXMLDOMNode> node;               // what a host hands to the server
 };
 
-// Loads the file with the prefix plugin bound for selection: to namespace_uri when set,
-// else to what the document writes it as, the way the older DOM classes select a prefix:
-// the namespace of the first element written plugin:config (the root element, or a
-// child of it in a host's file), else plugin_namespace. Throws Failure (exit_trouble)
-// when the file cannot be read or the DOM cannot be created.
+// Loads the file with the prefix plugin bound for selection as the host library binds it:
+// to namespace_uri when set, else to what the document writes it as, the way the older
+// DOM classes select a prefix. Throws Failure (exit_trouble) when the file cannot be read
+// or the DOM cannot be created.
 LoadedDocument load_document(const std::string& path,
                              const std::optional<std::string>& namespace_uri);
 

@@ -23,7 +23,8 @@ Ref<IXMLDOMNode> root_element(IXMLDOMDocument2* document) {
     check_dom(document->get_documentElement(root.put()), "give its root element");
     Ref<IXMLDOMNode> node;
     if (root) {
-        check_dom(root.query(node), "give the root element's node");
+        check_dom(root->QueryInterface(uuidof<IXMLDOMNode>(), node.put_void()),
+                  "give the root element's node");
     }
     return node;
 }

@@ -1,8 +1,9 @@
 // Small readers over the XML DOM's nodes, as the tool uses them.
 #pragma once
 
-#include "com_holders.h"
+#include "knobset/host/holders.h"
 #include "platform/msxml.h"
+#include "utf8.h"
 
 #include <optional>
 #include <string>

@@ -10,23 +10,23 @@ int run_get(const Arguments& arguments) {
     const std::string& file = arguments.operands[0];
     const Wide name = from_utf8(arguments.operands[1]);
     const Apartment apartment;
-    const Configuration configuration = load_configuration(file, arguments);
-    const auto section = configuration.section(name);
+    const knobset::Configuration configuration = load_configuration(file, arguments);
+    const auto section = configuration.sections().find(to_u16string(name));
     if (!section) {
-        throw Failure(exit_findings, file + ": no section named " + quoted(name));
+        throw Failure(exit_findings, file + ": no section named " + tool::quoted(name));
     }
     if (arguments.operands.size() == 2) {
-        write_out(param_lines(*section));
+        write_out(param_lines(read_section(*section)));
         return exit_success;
     }
     const Wide key = from_utf8(arguments.operands[2]);
-    const auto value = configuration.value(name, key);
-    if (!value) {
-        throw Failure(exit_findings,
-                      file + ": no param keyed " + quoted(key) + " in section " + quoted(name));
+    const auto param = section->params().find(to_u16string(key));
+    if (!param) {
+        throw Failure(exit_findings, file + ": no param keyed " + tool::quoted(key) +
+                                         " in section " + tool::quoted(name));
     }
     // The value exactly, so that scripts can take it as it is.
-    write_out(to_utf8(*value) + "\n");
+    write_out(to_utf8(from_u16string(param->value_u16())) + "\n");
     return exit_success;
 }
 

@@ -25,6 +25,7 @@ constexpr Command commands[] = {
     {"register", run_register, true, false},
     {"unregister", run_unregister, true, false},
     {"version", run_version, false, false},
+    {"log", run_log, false, false},
 };
 
 const Command* find_command(std::string_view name) {
@@ -54,8 +55,14 @@ int run(const std::vector<std::string>& words) {
     if (!command) {
         throw Failure(exit_trouble, "no command given (see knobset --help)");
     }
-    if (arguments.format && command->name != "show") {
-        throw Failure(exit_trouble, "--format applies to show only");
+    if (arguments.format && command->name != "show" && command->name != "log") {
+        throw Failure(exit_trouble, "--format applies to show and log");
+    }
+    if ((arguments.pid || arguments.since || arguments.until || arguments.level || arguments.grep ||
+         arguments.follow) &&
+        command->name != "log") {
+        throw Failure(exit_trouble, "--pid, --since, --until, --level, --grep and --follow "
+                                    "apply to log only");
     }
     if (arguments.namespace_uri && !command->reads_documents) {
         throw Failure(exit_trouble, "--namespace applies to show, get and check");

@@ -1,6 +1,6 @@
-#include "com_holders.h"
 #include "commands.h"
 #include "failure.h"
+#include "knobset/host/configuration.h"
 #include "server_library.h"
 
 namespace knobset::tool {

@@ -13,7 +13,7 @@ int run_show(const Arguments& arguments) {
         throw Failure(exit_trouble, "unknown format " + format + " (text or json)");
     }
     const Apartment apartment;
-    const Listing listing = load_configuration(arguments.operands[0], arguments).listing();
+    const Listing listing = read_listing(load_configuration(arguments.operands[0], arguments));
     write_out(format == "json" ? as_json(listing) : as_text(listing));
     return exit_success;
 }

@@ -4,6 +4,7 @@
 
 #include "items.h"
 #include "platform/msxml.h"
+#include "plugin_prefix.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,12 +19,6 @@ public:
     Apartment(const Apartment&) = delete;
     Apartment& operator=(const Apartment&) = delete;
     ~Apartment() { CoUninitialize(); }
-};
-
-struct LoadOptions {
-    // The namespace the prefix plugin must name. Unset: whatever the document binds it to,
-    // so that a file written for any host loads.
-    std::optional<std::string> plugin_namespace;
 };
 
 class Configuration {
@@ -88,21 +83,13 @@ private:
     explicit Configuration(Ref<ITrnKnobset> configuration)
         : configuration_(std::move(configuration)) {}
 
-    static void set_property(IXMLDOMDocument2* document, const OLECHAR* name,
-                             std::string_view value) {
-        const Bstr property{Utf16View(name)};
-        const Variant setting(Bstr(to_utf16(value)));
-        check(document->setProperty(property.get(), setting.get()),
-              "IXMLDOMDocument2::setProperty");
-    }
-
     static Ref<IXMLDOMDocument2> new_document() {
         Ref<IXMLDOMDocument2> document;
         check(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IXMLDOMDocument2, document.put_void()),
               "CoCreateInstance(DOMDocument60)");
         check(document->put_async(VARIANT_FALSE), "IXMLDOMDocument::put_async");
-        set_property(document.get(), OLESTR("SelectionLanguage"), "XPath");
+        detail::set_property(document.get(), OLESTR("SelectionLanguage"), "XPath");
         return document;
     }
 
@@ -132,83 +119,13 @@ private:
         return Error(FAILED(code) ? code : E_FAIL, method, text);
     }
 
-    struct ConfigElement {
-        Ref<IXMLDOMNode> node; // null when there is none
-        bool is_root = false;
-    };
-
-    // The element that names plugin:config as the document writes it: the root element
-    // or one of its children.
-    static ConfigElement config_element(IXMLDOMElement* root) {
-        Ref<IXMLDOMNode> node;
-        check(root->QueryInterface(IID_IXMLDOMNode, node.put_void()), "QueryInterface");
-        if (is_config(node.get())) {
-            return {std::move(node), true};
-        }
-        Ref<IXMLDOMNode> child;
-        check(node->get_firstChild(child.put()), "IXMLDOMNode::get_firstChild");
-        while (child && !is_config(child.get())) {
-            Ref<IXMLDOMNode> next;
-            check(child->get_nextSibling(next.put()), "IXMLDOMNode::get_nextSibling");
-            child = std::move(next);
-        }
-        return {std::move(child), false};
-    }
-
-    static bool is_config(IXMLDOMNode* node) {
-        DOMNodeType type = NODE_INVALID;
-        Bstr name;
-        check(node->get_nodeType(&type), "IXMLDOMNode::get_nodeType");
-        if (type != NODE_ELEMENT) {
-            return false;
-        }
-        check(node->get_nodeName(name.put()), "IXMLDOMNode::get_nodeName");
-        return name.view() == Utf16View(OLESTR("plugin:config"));
-    }
-
-    static std::string written_namespace(const ConfigElement& config) {
-        if (!config.node) {
-            return "urn:knobset:plugin";
-        }
-        Bstr uri;
-        check(config.node->get_namespaceURI(uri.put()), "IXMLDOMNode::get_namespaceURI");
-        return to_utf8(uri.view());
-    }
-
-    // The selection setting that binds plugin to uri, quoted with what uri lacks.
-    static std::string binding(const std::string& uri) {
-        const char quote = uri.find('\'') == std::string::npos ? '\'' : '"';
-        if (uri.find(quote) != std::string::npos) {
-            throw Error(E_INVALIDARG, "Configuration::load",
-                        "the namespace URI holds both kinds of quote: " + uri);
-        }
-        return "xmlns:plugin=" + std::string(1, quote) + uri + quote;
-    }
-
     static Configuration from_document(const Ref<IXMLDOMDocument2>& document, HRESULT result,
                                        VARIANT_BOOL loaded, const char* method,
                                        const LoadOptions& options) {
         if (FAILED(result) || loaded != VARIANT_TRUE) {
             throw parse_failure(document.get(), result, method);
         }
-        Ref<IXMLDOMElement> root;
-        check(document->get_documentElement(root.put()), "IXMLDOMDocument::get_documentElement");
-        if (!root) {
-            throw Error(E_FAIL, method, "the document has no root element");
-        }
-        const ConfigElement config = config_element(root.get());
-        const std::string uri =
-            options.plugin_namespace ? *options.plugin_namespace : written_namespace(config);
-        set_property(document.get(), OLESTR("SelectionNamespaces"), binding(uri));
-        // The document when its root is the configuration, else the root element, whose
-        // child it then is.
-        Ref<IXMLDOMNode> node;
-        if (config.is_root) {
-            check(document->QueryInterface(IID_IXMLDOMNode, node.put_void()), "QueryInterface");
-        } else {
-            check(root->QueryInterface(IID_IXMLDOMNode, node.put_void()), "QueryInterface");
-        }
-        return from_node(node.get());
+        return from_node(bind_plugin_prefix(document.get(), options).node.get());
     }
 
     Ref<ITrnKnobset> configuration_;

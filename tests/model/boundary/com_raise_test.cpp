@@ -43,7 +43,7 @@ private:
 
 _com_error Raised(HRESULT result, CalledObject& object) {
     try {
-        comclass::ThrowIfFailed(result, static_cast<ISupportErrorInfo*>(&object));
+        comclass::RaiseComErrorIfFailed(result, static_cast<ISupportErrorInfo*>(&object));
     } catch (const _com_error& error) {
         return error;
     }
@@ -91,8 +91,10 @@ TEST_F(ComRaise, NoErrorInformationWhenTheObjectDoesNotKeepAnyOrOffersNoSupport)
 
 TEST_F(ComRaise, SuccessIsNotRaisedAndTheObjectIsNotAsked) {
     CalledObject object(true, S_OK);
-    EXPECT_NO_THROW(comclass::ThrowIfFailed(S_OK, static_cast<ISupportErrorInfo*>(&object)));
-    EXPECT_NO_THROW(comclass::ThrowIfFailed(S_FALSE, static_cast<ISupportErrorInfo*>(&object)));
+    EXPECT_NO_THROW(
+        comclass::RaiseComErrorIfFailed(S_OK, static_cast<ISupportErrorInfo*>(&object)));
+    EXPECT_NO_THROW(
+        comclass::RaiseComErrorIfFailed(S_FALSE, static_cast<ISupportErrorInfo*>(&object)));
     EXPECT_EQ(object.questions_, 0);
 }
 

@@ -2,6 +2,7 @@
 #include "boundary_cases.h"
 
 #include "comclass/com_error.h"
+#include "wine_differences.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,31 @@ TEST(ReplacementMessageText, DispatchRangeByNumberOtherCodesByValue) {
     }
 }
 
+// The system's texts as Windows (and our platform) words them; Wine words them its own way.
+struct SystemTextCase {
+    HRESULT code;
+    const char* text;
+    const char* wineText;
+};
+constexpr SystemTextCase kSystemTexts[] = {
+    {S_OK, "The operation completed successfully.", "Success."},
+    {E_FAIL, "Unspecified error", "Call failed."},
+    {E_OUTOFMEMORY, "Not enough memory resources are available to complete this operation.",
+     "Out of memory."},
+    {E_INVALIDARG, "The parameter is incorrect.", "Invalid parameter."},
+};
+
+std::string ExpectedSystemText(const SystemTextCase& c) {
+    return knobset::testing::wine_differs(
+               knobset::testing::WineDifference::SystemMessageTextsDiffer)
+               ? c.wineText
+               : c.text;
+}
+
 TEST(ErrorMessageText, IsTheSystemTextWithoutItsLineBreak) {
-    for (const HRESULT code : {S_OK, E_FAIL, E_OUTOFMEMORY, E_INVALIDARG}) {
-        const WideString expected = SystemText(code);
-        ASSERT_FALSE(expected.empty()) << std::hex << code;
-        const WideString text = comclass::ErrorMessageText(code);
-        EXPECT_EQ(Printable(text), Printable(expected));
-        EXPECT_NE(text.back(), OLESTR('\n'));
-        EXPECT_NE(text.back(), OLESTR('\r'));
+    for (const SystemTextCase& c : kSystemTexts) {
+        EXPECT_EQ(Printable(comclass::ErrorMessageText(c.code)), ExpectedSystemText(c))
+            << std::hex << c.code;
     }
 }
 
@@ -63,7 +81,7 @@ TEST(ComError, CarriesItsCodeAndErrorInformation) {
     EXPECT_EQ(copy.ErrorInfo().Get(), info.Get());
     EXPECT_EQ(copy.Source(), WideString(OLESTR("Dom.Source")));
     EXPECT_EQ(copy.Description(), WideString(OLESTR("Bad \u00E9l\u00E9ment")));
-    EXPECT_EQ(Printable(copy.ErrorMessage()), Printable(SystemText(E_INVALIDARG)));
+    EXPECT_EQ(Printable(copy.ErrorMessage()), ExpectedSystemText(kSystemTexts[3]));
 }
 
 TEST(ComError, WithoutErrorInformationHasEmptySourceAndDescription) {

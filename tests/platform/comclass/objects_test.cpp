@@ -2,6 +2,7 @@
 // failures, class objects and the module's lock count.
 #include "comclass/com_ptr.h"
 #include "comclass/creator.h"
+#include "outer_object.h"
 #include "platform/automation.h"
 #include "platform/com.h"
 #include "test_classes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using comclass::ComPtr;
+using knobset::testing::OuterObject;
 
 namespace {
 
@@ -112,26 +114,6 @@ TEST_F(ObjectsTest, ObjectMadeForTheLibrarysOwnUseStartsWithOneReference) {
     EXPECT_EQ(object->Release(), 1u);
 }
 
-// An outer object that records what its inner object delegates to it.
-class OuterObject final : public IUnknown {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        ++queries;
-        if (IsEqualIID(riid, IID_IUnknown)) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner->QueryInterface(riid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-
-    ComPtr<IUnknown> inner;
-    ULONG refs = 1;
-    int queries = 0;
-};
-
 TEST_F(ObjectsTest, AggregatedObjectDelegatesToTheOuterObject) {
     OuterObject outer;
     ASSERT_EQ(createTestObject(&outer, IID_IUnknown, outer.inner.PutVoid()), S_OK);
@@ -161,6 +143,38 @@ TEST_F(ObjectsTest, AggregatedObjectDelegatesToTheOuterObject) {
     first.Reset();
     EXPECT_EQ(outer.refs, 1u);
     outer.inner.Reset();
+    EXPECT_EQ(lockCount(), 0);
+}
+
+TEST_F(ObjectsTest, InnerUnknownAnswersItselfAndNothingTheClassLacks) {
+    OuterObject outer;
+    ASSERT_EQ(createTestObject(&outer, IID_IUnknown, outer.inner.PutVoid()), S_OK);
+    EXPECT_EQ(outer.inner->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+
+    void* answer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(outer.inner->QueryInterface(kForeignIid, &answer), E_NOINTERFACE);
+    EXPECT_EQ(answer, nullptr);
+
+    ComPtr<IUnknown> itself;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, itself.PutVoid()), S_OK);
+    EXPECT_EQ(itself.Get(), outer.inner.Get()) << "the inner unknown is not the outer object";
+    EXPECT_EQ(outer.refs, 1u) << "the inner unknown counts on itself";
+    outer.inner.Reset();
+    EXPECT_EQ(lockCount(), 1) << "a reference to the inner unknown keeps it";
+    itself.Reset();
+    EXPECT_EQ(lockCount(), 0);
+}
+
+TEST_F(ObjectsTest, AggregatedObjectWhoseFinalConstructionFailsIsGone) {
+    CFailingObject::failure = E_FAIL;
+    CFailingObject::throws = false;
+    OuterObject outer;
+    void* answer = nullptr;
+    EXPECT_EQ(
+        comclass::InstanceCreator<CFailingObject>::CreateInstance(&outer, IID_IUnknown, &answer),
+        E_FAIL);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(outer.refs, 1u);
     EXPECT_EQ(lockCount(), 0);
 }
 

@@ -1,0 +1,64 @@
+#include "log_entry.h"
+
+#include <cstdio>
+
+namespace knobset::tool {
+namespace {
+
+constexpr const char* level_names[] = {"FTL", "ERR", "WRN", "INF", "DBG"};
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+std::int64_t LogTime::key() const {
+    std::int64_t key = year;
+    for (const auto& [part, range] : {std::pair{month, 13},
+                                      {day, 32},
+                                      {hour, 24},
+                                      {minute, 60},
+                                      {second, 61},
+                                      {millisecond, 1000}}) {
+        key = key * range + part;
+    }
+    return key;
+}
+
+std::string LogTime::text() const {
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d/%02d/%02d %02d:%02d:%02d.%03d", year, month, day, hour,
+                  minute, second, millisecond);
+    return out;
+}
+
+std::string LogTime::iso() const {
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, month, day, hour,
+                  minute, second, millisecond);
+    return out;
+}
+
+const char* level_name(int level) {
+    return level >= 0 && level < 5 ? level_names[level] : "";
+}
+
+std::optional<int> level_from_name(std::string_view name) {
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '4') {
+        return name[0] - '0';
+    }
+    for (int level = 0; level < 5; ++level) {
+        const std::string_view known = level_names[level];
+        bool same = known.size() == name.size();
+        for (std::size_t i = 0; same && i < name.size(); ++i) {
+            same = upper(name[i]) == known[i];
+        }
+        if (same) {
+            return level;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace knobset::tool

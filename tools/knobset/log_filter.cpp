@@ -1,0 +1,136 @@
+#include "log_filter.h"
+
+#include "failure.h"
+
+namespace knobset::tool {
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads count digits at text[at] into value.
+bool digits(std::string_view text, std::size_t& at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t end = at + count; at < end; ++at) {
+        if (at >= text.size() || !is_digit(text[at])) {
+            return false;
+        }
+        value = value * 10 + (text[at] - '0');
+    }
+    return true;
+}
+
+bool separator(std::string_view text, std::size_t& at, std::string_view allowed) {
+    if (at < text.size() && allowed.find(text[at]) != std::string_view::npos) {
+        ++at;
+        return true;
+    }
+    return false;
+}
+
+// "YYYY-MM-DD" or "YYYY/MM/DD", then optionally " HH:MM" or "THH:MM", ":SS", ".mmm";
+// what is left out counts as zero.
+std::optional<LogTime> time_from(std::string_view text) {
+    LogTime time;
+    std::size_t at = 0;
+    if (!digits(text, at, 4, time.year) || !separator(text, at, "-/") ||
+        !digits(text, at, 2, time.month) || !separator(text, at, "-/") ||
+        !digits(text, at, 2, time.day)) {
+        return std::nullopt;
+    }
+    if (at < text.size()) {
+        if (!separator(text, at, " T") || !digits(text, at, 2, time.hour) ||
+            !separator(text, at, ":") || !digits(text, at, 2, time.minute)) {
+            return std::nullopt;
+        }
+        if (separator(text, at, ":") && !digits(text, at, 2, time.second)) {
+            return std::nullopt;
+        }
+        if (separator(text, at, ".") && !digits(text, at, 3, time.millisecond)) {
+            return std::nullopt;
+        }
+    }
+    if (at != text.size() || time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 ||
+        time.hour > 23 || time.minute > 59 || time.second > 59) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+std::optional<std::int64_t> time_option(const std::optional<std::string>& value, const char* name) {
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto time = time_from(*value);
+    if (!time) {
+        throw Failure(exit_trouble, std::string(name) + " takes a local time as YYYY-MM-DD[ HH:MM" +
+                                        "[:SS[.mmm]]], not " + *value);
+    }
+    return time->key();
+}
+
+// As the log writes it: hexadecimal, "0x" optional.
+std::optional<std::uint32_t> process_option(const std::optional<std::string>& value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string_view text = *value;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+    }
+    std::uint32_t process = 0;
+    bool valid = !text.empty() && text.size() <= 8;
+    for (const char c : text) {
+        const int digit = is_digit(c)            ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        valid = valid && digit >= 0;
+        process = process * 16 + static_cast<std::uint32_t>(digit < 0 ? 0 : digit);
+    }
+    if (!valid) {
+        throw Failure(exit_trouble,
+                      "--pid takes a process id in hexadecimal, as the log shows it, not " +
+                          *value);
+    }
+    return process;
+}
+
+std::optional<int> level_option(const std::optional<std::string>& value) {
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto level = level_from_name(*value);
+    if (!level) {
+        throw Failure(exit_trouble,
+                      "--level takes FTL, ERR, WRN, INF, DBG or 0 to 4, not " + *value);
+    }
+    return level;
+}
+
+} // namespace
+
+bool LogFilter::passes(const LogEntry& entry) const {
+    const bool stamped = entry.kind != EntryKind::unparsed;
+    if (stamped && process && entry.process != *process) {
+        return false;
+    }
+    if (stamped && since && entry.time.key() < *since) {
+        return false;
+    }
+    if (stamped && until && entry.time.key() > *until) {
+        return false;
+    }
+    if (level && entry.level && *entry.level > *level) {
+        return false;
+    }
+    return !text || entry.text.find(*text) != std::string::npos;
+}
+
+LogFilter make_log_filter(const Arguments& arguments) {
+    return {process_option(arguments.pid), time_option(arguments.since, "--since"),
+            time_option(arguments.until, "--until"), level_option(arguments.level), arguments.grep};
+}
+
+} // namespace knobset::tool
