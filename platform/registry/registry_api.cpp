@@ -3,8 +3,8 @@
 #include "platform/registry.h"
 
 #include "case_fold.h"
-#include "internal/out_of_memory.h"
 #include "internal/utf8.h"
+#include "platform/out_of_memory.h"
 #include "registry_store.h"
 
 #include <algorithm>
@@ -29,8 +29,8 @@ LSTATUS status_of(DWORD error) {
 // code the system's own functions answer when their heap runs dry.
 template <class Body>
 LSTATUS guarded(Body&& body) {
-    return knobset::platform::answer_or_out_of_memory(std::forward<Body>(body),
-                                                      status_of(ERROR_NOT_ENOUGH_MEMORY));
+    return knobset::platform::IfOutOfMemory(
+        std::forward<Body>(body), []() noexcept { return status_of(ERROR_NOT_ENOUGH_MEMORY); });
 }
 
 std::u16string_view view(LPCWSTR text) {
@@ -247,24 +247,29 @@ std::optional<LSTATUS> open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, 
     }
     target.access = desired;
     DWORD outcome = REG_OPENED_EXISTING_KEY;
-    if (session.find(target) == nullptr) {
-        if (kind == Session::Kind::read) {
-            return std::nullopt;
+    if (session.find(target) != nullptr) {
+        result = session.add_handle(std::move(target));
+    } else if (kind == Session::Kind::read) {
+        return std::nullopt;
+    } else {
+        // The handle first: once the key is in the tree (a transaction's tree keeps it
+        // even if this call fails) or in the file, nothing may fail.
+        const HKEY handle = session.add_handle(target);
+        try {
+            Key* created = &session.tree().roots[target.root];
+            for (const auto& part : target.path) {
+                created = &created->add_subkey(part);
+            }
+        } catch (...) {
+            session.close_handle(handle);
+            throw;
         }
-        Key* created = &session.tree().roots[target.root];
-        for (const auto& part : target.path) {
-            created = &created->add_subkey(part);
-        }
-        // The handle first: once the key is written, nothing may fail.
-        const HKEY handle = session.add_handle(std::move(target));
         if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
             session.close_handle(handle);
             return status;
         }
         result = handle;
         outcome = REG_CREATED_NEW_KEY;
-    } else {
-        result = session.add_handle(std::move(target));
     }
     if (disposition != nullptr) {
         *disposition = outcome;

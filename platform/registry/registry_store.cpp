@@ -1,7 +1,7 @@
 #include "registry_store.h"
 
 #include "case_fold.h"
-#include "internal/out_of_memory.h"
+#include "platform/out_of_memory.h"
 
 #include <algorithm>
 
@@ -146,8 +146,9 @@ void Transaction::end() {
 LSTATUS Transaction::commit() {
     LSTATUS result = status_;
     if (result == ERROR_SUCCESS && changed_ && session_) {
-        result = platform::answer_or_out_of_memory([this] { return session_->commit(); },
-                                                   static_cast<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY));
+        result = platform::IfOutOfMemory(
+            [this] { return session_->commit(); },
+            []() noexcept { return static_cast<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY); });
     }
     end();
     return result;
