@@ -77,6 +77,14 @@ LSTATUS open_target(Session& session, HKEY key, REGSAM wanted, OpenKey& target) 
     return status_of(has_access(target, wanted) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
 }
 
+// The key a handle names with a subkey path appended (not looked up yet).
+LSTATUS open_target(Session& session, HKEY key, LPCWSTR subKey, OpenKey& target) {
+    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
+        return status;
+    }
+    return append_subkey_path(subKey, target.path);
+}
+
 // Copies data to a caller's buffer as the query functions do: sizes in bytes, the
 // needed size with ERROR_MORE_DATA when the buffer is too small.
 LSTATUS give_data(const std::vector<BYTE>& data, LPBYTE buffer, LPDWORD size) {
@@ -236,10 +244,7 @@ std::optional<LSTATUS> open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, 
                                       HKEY& result, LPDWORD disposition) {
     Session session(Store::instance(), kind);
     OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
+    if (const LSTATUS status = open_target(session, key, subKey, target); status != ERROR_SUCCESS) {
         return status;
     }
     if (target.path.size() > max_key_depth) {
@@ -283,10 +288,7 @@ LSTATUS delete_key(HKEY key, LPCWSTR subKey) {
     }
     Session session(Store::instance(), Session::Kind::write);
     OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
+    if (const LSTATUS status = open_target(session, key, subKey, target); status != ERROR_SUCCESS) {
         return status;
     }
     if (target.path.empty()) {
@@ -338,10 +340,7 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PH
         *result = nullptr;
         Session session(Store::instance(), Session::Kind::read);
         OpenKey target;
-        if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-            return status;
-        }
-        if (const LSTATUS status = append_subkey_path(subKey, target.path);
+        if (const LSTATUS status = open_target(session, key, subKey, target);
             status != ERROR_SUCCESS) {
             return status;
         }
