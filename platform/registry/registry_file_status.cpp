@@ -8,7 +8,13 @@ namespace knobset {
 RegistryFileStatus registry_file_status() {
     using namespace registry;
     RegistryFileStatus status{store_path(), true, 0, {}};
-    const std::string file = follow_links(status.path);
+    const auto followed = follow_links(status.path);
+    if (!followed) {
+        status.readable = false;
+        status.reason = "a link of another user to a file that is not theirs";
+        return status;
+    }
+    const std::string& file = *followed;
     DWORD lockError = ERROR_SUCCESS;
     const auto lock = FileLock::acquire(file, FileLock::Mode::shared, lockError);
     if (!lock) {

@@ -50,7 +50,12 @@ Session::Session(Store& store, Kind kind) : store_(store), joined_(current_trans
     if (kind == Kind::handles) {
         return;
     }
-    std::string path = follow_links(store_path());
+    std::optional<std::string> followed = follow_links(store_path());
+    if (!followed) {
+        status_ = static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        return;
+    }
+    std::string path = std::move(*followed);
     DWORD lockError = ERROR_SUCCESS;
     fileLock_ = FileLock::acquire(
         path, kind == Kind::write ? FileLock::Mode::exclusive : FileLock::Mode::shared, lockError);

@@ -189,10 +189,19 @@ std::string store_path() {
     return data + "/knobset/registry.reg";
 }
 
-std::string follow_links(std::string path) {
+std::optional<std::string> follow_links(std::string path) {
     // As many links as the kernel follows in one path.
     constexpr int max_links = 40;
+    // Owners of the links passed, other than the caller and root.
+    std::vector<uid_t> others;
     for (int link = 0; link < max_links; ++link) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break; // not a link (or nothing there): the path itself
+        }
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            others.push_back(info.st_uid);
+        }
         std::vector<char> target(256);
         ssize_t length;
         while ((length = readlink(path.c_str(), target.data(), target.size())) ==
@@ -200,12 +209,21 @@ std::string follow_links(std::string path) {
             target.resize(target.size() * 2);
         }
         if (length < 0) {
-            return path; // not a link (or nothing there): the path itself
+            break;
         }
         std::string next(target.data(), static_cast<std::size_t>(length));
         path = next.starts_with('/') ? next : folder_of(path) + "/" + next;
     }
-    return path;
+    if (others.empty()) {
+        return path;
+    }
+    // Another user's link leads only to that user's own file: else whoever may write
+    // more than they (root) would write wherever they point.
+    struct stat info {};
+    const bool theirs =
+        lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        std::ranges::all_of(others, [&](uid_t owner) { return owner == info.st_uid; });
+    return theirs ? std::optional(path) : std::nullopt;
 }
 
 bool FileIdentity::operator==(const FileIdentity& other) const {

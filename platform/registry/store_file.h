@@ -16,8 +16,9 @@ namespace knobset::registry {
 std::string store_path();
 
 // The file path names once its links are followed: a store kept elsewhere through a
-// link is read, locked and replaced there, and the link stays.
-std::string follow_links(std::string path);
+// link is read, locked and replaced there, and the link stays. A link of another user
+// (not the caller, not root) is followed only to a file of that user; else none.
+std::optional<std::string> follow_links(std::string path);
 
 // Which file a read saw; a rename or rewrite changes it.
 struct FileIdentity {

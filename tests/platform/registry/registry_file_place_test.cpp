@@ -113,6 +113,36 @@ TEST_F(RegistryFilePlace, RootWritingAUsersStoreLeavesItTheUsersToWrite) {
     EXPECT_NE(file_text().find("Software\\ByTheUser]"), std::string::npos) << file_text();
 }
 
+TEST_F(RegistryFilePlace, RootFollowsAnotherUsersLinkOnlyToThatUsersOwnFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root writes where another user's link points";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path target = folder_ / "target.reg";
+    const std::string before = "Windows Registry Editor Version 5.00\n\n";
+    const struct {
+        const char* name;
+        uid_t targetOwner;
+        LSTATUS answer;
+    } cases[] = {{"to a file of root's", 0, ERROR_ACCESS_DENIED},
+                 {"to the user's own file", nobody->pw_uid, ERROR_SUCCESS}};
+    for (const auto& [name, targetOwner, answer] : cases) {
+        fs::remove(file_);
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << before;
+        ASSERT_EQ(chown(target.c_str(), targetOwner, nobody->pw_gid), 0);
+        fs::create_symlink(target, file_);
+        ASSERT_EQ(lchown(file_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+        EXPECT_EQ(create(OLESTR("Software\\ThroughTheLink")), answer) << name;
+        std::ifstream in(target, std::ios::binary);
+        const std::string after{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(after.find("ThroughTheLink") != std::string::npos, answer == ERROR_SUCCESS)
+            << name << ": " << after;
+        EXPECT_TRUE(fs::is_symlink(file_)) << name;
+    }
+}
+
 TEST_F(RegistryFilePlace, TheTemporaryOfAWriterKilledMidWriteGoesWithTheNextWrite) {
     ASSERT_EQ(create(OLESTR("Software\\Before")), ERROR_SUCCESS);
     // Files that are not a writer's temporaries stay.
