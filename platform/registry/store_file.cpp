@@ -123,18 +123,18 @@ std::optional<Ownership> ownership_to_keep(const std::string& path) {
 }
 
 // Only root may give a file away: any other writer meets EPERM, and then the file was its
-// own, or is left in the writer's group. The owner goes first, as a change of owner may
-// clear the set-id bits.
-bool give_ownership(int descriptor, const Ownership& kept) {
-    if (fchown(descriptor, kept.owner, kept.group) != 0) {
-        if (errno != EPERM) {
-            return false;
-        }
-        if (fchown(descriptor, static_cast<uid_t>(-1), kept.group) != 0 && errno != EPERM) {
-            return false;
-        }
+// own, or is left in the writer's group.
+bool give_owner(int descriptor, const Ownership& kept) {
+    if (fchown(descriptor, kept.owner, kept.group) == 0) {
+        return true;
     }
-    return fchmod(descriptor, kept.mode) == 0;
+    return errno == EPERM &&
+           (fchown(descriptor, static_cast<uid_t>(-1), kept.group) == 0 || errno == EPERM);
+}
+
+// The owner goes first, as a change of owner may clear the set-id bits.
+bool give_ownership(int descriptor, const Ownership& kept) {
+    return give_owner(descriptor, kept) && fchmod(descriptor, kept.mode) == 0;
 }
 
 // flock has no time-out: poll, backing off, until the bound. A holder that is stopped
@@ -247,9 +247,8 @@ std::optional<FileLock> FileLock::acquire(const std::string& storePath, Mode mod
         return std::nullopt;
     }
     // The lock belongs to the store's owner, who must be able to take it after us.
-    if (const auto kept = ownership_to_keep(storePath);
-        kept && fchown(lock.get(), kept->owner, kept->group) != 0) {
-        // Not ours to give away: then it is already the writer's own.
+    if (const auto kept = ownership_to_keep(storePath)) {
+        give_owner(lock.get(), *kept);
     }
     if (const DWORD locked =
             lock_within_bound(lock.get(), mode == Mode::exclusive ? LOCK_EX : LOCK_SH);
