@@ -27,7 +27,7 @@ HRESULT get_registered_class_object(REFCLSID clsid, DWORD context, REFIID riid, 
             continue;
         }
         if (status != ERROR_SUCCESS) {
-            return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+            return knobset::com::result_of_registry_failure(status);
         }
         return knobset::com::get_class_object_from(path, clsid, riid, object);
     }

@@ -22,7 +22,7 @@ HRESULT WINAPI CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
         return CO_E_CLASSSTRING;
     }
     if (status != ERROR_SUCCESS) {
-        return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+        return knobset::com::result_of_registry_failure(status);
     }
     const auto parsed = knobset::com::parse_guid(text);
     if (!parsed) {
@@ -44,7 +44,7 @@ HRESULT WINAPI ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
         return REGDB_E_CLASSNOTREG;
     }
     if (status != ERROR_SUCCESS) {
-        return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+        return knobset::com::result_of_registry_failure(status);
     }
     *progId = knobset::com::copy_to_task_memory(text);
     return *progId ? S_OK : E_OUTOFMEMORY;

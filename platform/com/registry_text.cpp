@@ -43,4 +43,9 @@ LSTATUS read_default_text(HKEY root, const std::u16string& path, std::u16string&
     return ERROR_SUCCESS;
 }
 
+HRESULT result_of_registry_failure(LSTATUS status) {
+    return status == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY
+                                             : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+}
+
 } // namespace knobset::com

@@ -11,4 +11,7 @@ namespace knobset::com {
 // missing key or value, ERROR_INVALID_DATA for a value that is not text).
 LSTATUS read_default_text(HKEY root, const std::u16string& path, std::u16string& text);
 
+// A registry failure as COM answers it: running out of memory is E_OUTOFMEMORY.
+HRESULT result_of_registry_failure(LSTATUS status);
+
 } // namespace knobset::com

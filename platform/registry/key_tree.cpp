@@ -41,12 +41,20 @@ const Value* Key::find_value(std::u16string_view name) const {
 }
 
 void Key::set_value(std::u16string_view name, DWORD type, std::vector<BYTE> data) {
-    const auto [at, added] = valueAt_.try_emplace(fold_case(name), values_.size());
-    if (added) {
-        values_.push_back(Value{std::u16string(name), type, std::move(data)});
-    } else {
+    std::u16string folded = fold_case(name);
+    if (const auto at = valueAt_.find(folded); at != valueAt_.end()) {
         values_[at->second].type = type;
         values_[at->second].data = std::move(data);
+        return;
+    }
+    // The value first, then its index: out of memory at either step, the key is as it was
+    // and no index names a value that is not there.
+    values_.push_back(Value{std::u16string(name), type, std::move(data)});
+    try {
+        valueAt_.emplace(std::move(folded), values_.size() - 1);
+    } catch (...) {
+        values_.pop_back();
+        throw;
     }
 }
 

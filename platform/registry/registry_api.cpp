@@ -4,6 +4,7 @@
 
 #include "case_fold.h"
 #include "internal/utf8.h"
+#include "platform/out_of_memory.h"
 #include "registry_store.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 using namespace knobset::registry;
 
@@ -21,6 +23,14 @@ constexpr std::size_t max_value_name_length = 16383;
 
 LSTATUS status_of(DWORD error) {
     return static_cast<LSTATUS>(error);
+}
+
+// No exception leaves a registry function: running out of memory is answered with the
+// code the system's own functions answer when their heap runs dry.
+template <class Body>
+LSTATUS guarded(Body&& body) {
+    return knobset::platform::IfOutOfMemory(
+        std::forward<Body>(body), []() noexcept { return status_of(ERROR_NOT_ENOUGH_MEMORY); });
 }
 
 std::u16string_view view(LPCWSTR text) {
@@ -65,6 +75,14 @@ LSTATUS open_target(Session& session, HKEY key, REGSAM wanted, OpenKey& target) 
         return status;
     }
     return status_of(has_access(target, wanted) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+}
+
+// The key a handle names with a subkey path appended (not looked up yet).
+LSTATUS open_target(Session& session, HKEY key, LPCWSTR subKey, OpenKey& target) {
+    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
+        return status;
+    }
+    return append_subkey_path(subKey, target.path);
 }
 
 // Copies data to a caller's buffer as the query functions do: sizes in bytes, the
@@ -226,10 +244,7 @@ std::optional<LSTATUS> open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, 
                                       HKEY& result, LPDWORD disposition) {
     Session session(Store::instance(), kind);
     OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
+    if (const LSTATUS status = open_target(session, key, subKey, target); status != ERROR_SUCCESS) {
         return status;
     }
     if (target.path.size() > max_key_depth) {
@@ -237,20 +252,30 @@ std::optional<LSTATUS> open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, 
     }
     target.access = desired;
     DWORD outcome = REG_OPENED_EXISTING_KEY;
-    if (session.find(target) == nullptr) {
-        if (kind == Session::Kind::read) {
-            return std::nullopt;
-        }
-        Key* created = &session.tree().roots[target.root];
-        for (const auto& part : target.path) {
-            created = &created->add_subkey(part);
+    if (session.find(target) != nullptr) {
+        result = session.add_handle(std::move(target));
+    } else if (kind == Session::Kind::read) {
+        return std::nullopt;
+    } else {
+        // The handle first: once the key is in the tree (a transaction's tree keeps it
+        // even if this call fails) or in the file, nothing may fail.
+        const HKEY handle = session.add_handle(target);
+        try {
+            Key* created = &session.tree().roots[target.root];
+            for (const auto& part : target.path) {
+                created = &created->add_subkey(part);
+            }
+        } catch (...) {
+            session.close_handle(handle);
+            throw;
         }
         if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
+            session.close_handle(handle);
             return status;
         }
+        result = handle;
         outcome = REG_CREATED_NEW_KEY;
     }
-    result = session.add_handle(std::move(target));
     if (disposition != nullptr) {
         *disposition = outcome;
     }
@@ -263,10 +288,7 @@ LSTATUS delete_key(HKEY key, LPCWSTR subKey) {
     }
     Session session(Store::instance(), Session::Kind::write);
     OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
+    if (const LSTATUS status = open_target(session, key, subKey, target); status != ERROR_SUCCESS) {
         return status;
     }
     if (target.path.empty()) {
@@ -279,14 +301,14 @@ LSTATUS delete_key(HKEY key, LPCWSTR subKey) {
     if (!found->subkeys().empty()) {
         return status_of(ERROR_ACCESS_DENIED);
     }
-    const std::u16string name = target.path.back();
+    // Copied before the write: once the key is gone from the file, nothing may fail.
+    const KeyPath deleted = target.path;
     target.path.pop_back();
-    session.find(target)->remove_subkey(name);
+    session.find(target)->remove_subkey(deleted.back());
     if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
         return status;
     }
-    target.path.push_back(name);
-    session.mark_deleted(target.root, target.path);
+    session.mark_deleted(target.root, deleted);
     return status_of(ERROR_SUCCESS);
 }
 
@@ -297,265 +319,287 @@ extern "C" {
 LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options,
                                REGSAM desired, const LPSECURITY_ATTRIBUTES, PHKEY result,
                                LPDWORD disposition) {
-    if (result == nullptr || options != REG_OPTION_NON_VOLATILE) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    *result = nullptr;
-    if (const auto opened =
-            open_or_create(key, subKey, desired, Session::Kind::read, *result, disposition)) {
-        return *opened;
-    }
-    return *open_or_create(key, subKey, desired, Session::Kind::write, *result, disposition);
+    return guarded([&] {
+        if (result == nullptr || options != REG_OPTION_NON_VOLATILE) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        *result = nullptr;
+        if (const auto opened =
+                open_or_create(key, subKey, desired, Session::Kind::read, *result, disposition)) {
+            return *opened;
+        }
+        return *open_or_create(key, subKey, desired, Session::Kind::write, *result, disposition);
+    });
 }
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) {
-    if (result == nullptr) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    *result = nullptr;
-    Session session(Store::instance(), Session::Kind::read);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (session.find(target) == nullptr) {
-        return status_of(ERROR_FILE_NOT_FOUND);
-    }
-    target.access = desired;
-    *result = session.add_handle(std::move(target));
-    return status_of(ERROR_SUCCESS);
+    return guarded([&] {
+        if (result == nullptr) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        *result = nullptr;
+        Session session(Store::instance(), Session::Kind::read);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, subKey, target);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        if (session.find(target) == nullptr) {
+            return status_of(ERROR_FILE_NOT_FOUND);
+        }
+        target.access = desired;
+        *result = session.add_handle(std::move(target));
+        return status_of(ERROR_SUCCESS);
+    });
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
-    if (root_from_handle(key)) {
-        return status_of(ERROR_SUCCESS);
-    }
-    Session session(Store::instance(), Session::Kind::handles);
-    return status_of(session.close_handle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+    return guarded([&] {
+        if (root_from_handle(key)) {
+            return status_of(ERROR_SUCCESS);
+        }
+        Session session(Store::instance(), Session::Kind::handles);
+        return status_of(session.close_handle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+    });
 }
 
 LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                               DWORD dataSize) {
-    const std::u16string_view name = view(valueName);
-    if (data == nullptr && dataSize > 0) {
-        return status_of(ERROR_NOACCESS);
-    }
-    if (name.size() > max_value_name_length || !is_storable_name(name)) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    Session session(Store::instance(), Session::Kind::write);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, KEY_SET_VALUE, target);
-        status != ERROR_SUCCESS) {
-        return status;
-    }
-    session.find(target)->set_value(name, type, std::vector<BYTE>(data, data + dataSize));
-    return session.commit();
+    return guarded([&] {
+        const std::u16string_view name = view(valueName);
+        if (data == nullptr && dataSize > 0) {
+            return status_of(ERROR_NOACCESS);
+        }
+        if (name.size() > max_value_name_length || !is_storable_name(name)) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        Session session(Store::instance(), Session::Kind::write);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, KEY_SET_VALUE, target);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        session.find(target)->set_value(name, type, std::vector<BYTE>(data, data + dataSize));
+        return session.commit();
+    });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                                 LPDWORD dataSize) {
-    if (data != nullptr && dataSize == nullptr) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    Session session(Store::instance(), Session::Kind::read);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
-        status != ERROR_SUCCESS) {
-        return status;
-    }
-    const Value* value = session.find(target)->find_value(view(valueName));
-    if (value == nullptr) {
-        return status_of(ERROR_FILE_NOT_FOUND);
-    }
-    if (type != nullptr) {
-        *type = value->type;
-    }
-    return give_data(value->data, data, dataSize);
+    return guarded([&] {
+        if (data != nullptr && dataSize == nullptr) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        Session session(Store::instance(), Session::Kind::read);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        const Value* value = session.find(target)->find_value(view(valueName));
+        if (value == nullptr) {
+            return status_of(ERROR_FILE_NOT_FOUND);
+        }
+        if (type != nullptr) {
+            *type = value->type;
+        }
+        return give_data(value->data, data, dataSize);
+    });
 }
 
 LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD flags, LPDWORD type,
                             PVOID data, LPDWORD dataSize) {
-    const bool expandAsked = (flags & RRF_RT_REG_EXPAND_SZ) != 0 && (flags & RRF_NOEXPAND) == 0;
-    if ((flags & RRF_RT_ANY) == 0 || (data != nullptr && dataSize == nullptr) ||
-        (expandAsked && (flags & RRF_RT_ANY) != RRF_RT_ANY)) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    Session session(Store::instance(), Session::Kind::read);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
+    return guarded([&] {
+        const bool expandAsked = (flags & RRF_RT_REG_EXPAND_SZ) != 0 && (flags & RRF_NOEXPAND) == 0;
+        if ((flags & RRF_RT_ANY) == 0 || (data != nullptr && dataSize == nullptr) ||
+            (expandAsked && (flags & RRF_RT_ANY) != RRF_RT_ANY)) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        Session session(Store::instance(), Session::Kind::read);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
+            return status;
+        }
+        if (subKey == nullptr && !has_access(target, KEY_QUERY_VALUE)) {
+            return status_of(ERROR_ACCESS_DENIED);
+        }
+        if (const LSTATUS status = append_subkey_path(subKey, target.path);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        const Key* found = session.find(target);
+        const Value* value = found == nullptr ? nullptr : found->find_value(view(valueName));
+        if (value == nullptr) {
+            return status_of(ERROR_FILE_NOT_FOUND);
+        }
+        DWORD givenType = value->type;
+        std::vector<BYTE> given = value->data;
+        prepare_for_caller(flags, givenType, given);
+        if (!type_accepted(flags, givenType, given.size())) {
+            return status_of(ERROR_UNSUPPORTED_TYPE);
+        }
+        if (type != nullptr) {
+            *type = givenType;
+        }
+        const DWORD capacity = dataSize == nullptr ? 0 : *dataSize;
+        const LSTATUS status = give_data(given, static_cast<LPBYTE>(data), dataSize);
+        if (status == ERROR_MORE_DATA && (flags & RRF_ZEROONFAILURE) != 0) {
+            std::memset(data, 0, capacity);
+        }
         return status;
-    }
-    if (subKey == nullptr && !has_access(target, KEY_QUERY_VALUE)) {
-        return status_of(ERROR_ACCESS_DENIED);
-    }
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
-        return status;
-    }
-    const Key* found = session.find(target);
-    const Value* value = found == nullptr ? nullptr : found->find_value(view(valueName));
-    if (value == nullptr) {
-        return status_of(ERROR_FILE_NOT_FOUND);
-    }
-    DWORD givenType = value->type;
-    std::vector<BYTE> given = value->data;
-    prepare_for_caller(flags, givenType, given);
-    if (!type_accepted(flags, givenType, given.size())) {
-        return status_of(ERROR_UNSUPPORTED_TYPE);
-    }
-    if (type != nullptr) {
-        *type = givenType;
-    }
-    const DWORD capacity = dataSize == nullptr ? 0 : *dataSize;
-    const LSTATUS status = give_data(given, static_cast<LPBYTE>(data), dataSize);
-    if (status == ERROR_MORE_DATA && (flags & RRF_ZEROONFAILURE) != 0) {
-        std::memset(data, 0, capacity);
-    }
-    return status;
+    });
 }
 
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-    Session session(Store::instance(), Session::Kind::write);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, KEY_SET_VALUE, target);
-        status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (!session.find(target)->remove_value(view(valueName))) {
-        return status_of(ERROR_FILE_NOT_FOUND);
-    }
-    return session.commit();
+    return guarded([&] {
+        Session session(Store::instance(), Session::Kind::write);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, KEY_SET_VALUE, target);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        if (!session.find(target)->remove_value(view(valueName))) {
+            return status_of(ERROR_FILE_NOT_FOUND);
+        }
+        return session.commit();
+    });
 }
 
 LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
-    return delete_key(key, subKey);
+    return guarded([&] { return delete_key(key, subKey); });
 }
 
 LSTATUS WINAPI RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM, DWORD) {
-    return delete_key(key, subKey);
+    return guarded([&] { return delete_key(key, subKey); });
 }
 
 LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
-    Session session(Store::instance(), Session::Kind::write);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    const std::size_t ownDepth = target.path.size();
-    if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
-        return status;
-    }
-    Key* found = session.find(target);
-    if (found == nullptr) {
-        return status_of(ERROR_FILE_NOT_FOUND);
-    }
-    std::vector<KeyPath> deleted;
-    if (target.path.size() == ownDepth) {
-        // No subkey: empty the key itself, which stays.
-        for (const auto& [folded, child] : found->subkeys()) {
-            deleted.push_back(target.path);
-            deleted.back().push_back(child.name());
+    return guarded([&] {
+        Session session(Store::instance(), Session::Kind::write);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
+            return status;
         }
-        found->clear();
-    } else {
-        deleted.push_back(target.path);
-        const std::u16string name = target.path.back();
-        target.path.pop_back();
-        session.find(target)->remove_subkey(name);
-    }
-    if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
-        return status;
-    }
-    for (const auto& path : deleted) {
-        session.mark_deleted(target.root, path);
-    }
-    return status_of(ERROR_SUCCESS);
+        const std::size_t ownDepth = target.path.size();
+        if (const LSTATUS status = append_subkey_path(subKey, target.path);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        Key* found = session.find(target);
+        if (found == nullptr) {
+            return status_of(ERROR_FILE_NOT_FOUND);
+        }
+        std::vector<KeyPath> deleted;
+        if (target.path.size() == ownDepth) {
+            // No subkey: empty the key itself, which stays.
+            for (const auto& [folded, child] : found->subkeys()) {
+                deleted.push_back(target.path);
+                deleted.back().push_back(child.name());
+            }
+            found->clear();
+        } else {
+            deleted.push_back(target.path);
+            const std::u16string name = target.path.back();
+            target.path.pop_back();
+            session.find(target)->remove_subkey(name);
+        }
+        if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
+            return status;
+        }
+        for (const auto& path : deleted) {
+            session.mark_deleted(target.root, path);
+        }
+        return status_of(ERROR_SUCCESS);
+    });
 }
 
 LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD,
                              LPWSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
-    if (name == nullptr || nameLength == nullptr) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    Session session(Store::instance(), Session::Kind::read);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, KEY_ENUMERATE_SUB_KEYS, target);
-        status != ERROR_SUCCESS) {
-        return status;
-    }
-    const Key* subkey = session.find(target)->subkey_at(index);
-    if (subkey == nullptr) {
-        return status_of(ERROR_NO_MORE_ITEMS);
-    }
-    give_empty_class(keyClass, classLength);
-    give_no_time(lastWriteTime);
-    return give_name(subkey->name(), name, nameLength);
+    return guarded([&] {
+        if (name == nullptr || nameLength == nullptr) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        Session session(Store::instance(), Session::Kind::read);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, KEY_ENUMERATE_SUB_KEYS, target);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        const Key* subkey = session.find(target)->subkey_at(index);
+        if (subkey == nullptr) {
+            return status_of(ERROR_NO_MORE_ITEMS);
+        }
+        give_empty_class(keyClass, classLength);
+        give_no_time(lastWriteTime);
+        return give_name(subkey->name(), name, nameLength);
+    });
 }
 
 LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength,
                              LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    if (valueName == nullptr || valueNameLength == nullptr ||
-        (data != nullptr && dataSize == nullptr)) {
-        return status_of(ERROR_INVALID_PARAMETER);
-    }
-    Session session(Store::instance(), Session::Kind::read);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
-        status != ERROR_SUCCESS) {
-        return status;
-    }
-    const auto& values = session.find(target)->values();
-    if (index >= values.size()) {
-        return status_of(ERROR_NO_MORE_ITEMS);
-    }
-    const Value& value = values[index];
-    if (type != nullptr) {
-        *type = value.type;
-    }
-    const LSTATUS nameStatus = give_name(value.name, valueName, valueNameLength);
-    const LSTATUS dataStatus = give_data(value.data, data, dataSize);
-    return nameStatus != ERROR_SUCCESS ? nameStatus : dataStatus;
+    return guarded([&] {
+        if (valueName == nullptr || valueNameLength == nullptr ||
+            (data != nullptr && dataSize == nullptr)) {
+            return status_of(ERROR_INVALID_PARAMETER);
+        }
+        Session session(Store::instance(), Session::Kind::read);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
+            status != ERROR_SUCCESS) {
+            return status;
+        }
+        const auto& values = session.find(target)->values();
+        if (index >= values.size()) {
+            return status_of(ERROR_NO_MORE_ITEMS);
+        }
+        const Value& value = values[index];
+        if (type != nullptr) {
+            *type = value.type;
+        }
+        const LSTATUS nameStatus = give_name(value.name, valueName, valueNameLength);
+        const LSTATUS dataStatus = give_data(value.data, data, dataSize);
+        return nameStatus != ERROR_SUCCESS ? nameStatus : dataStatus;
+    });
 }
 
 LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD,
                                 LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
                                 LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                                 LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
-    Session session(Store::instance(), Session::Kind::read);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
-        status != ERROR_SUCCESS) {
-        return status;
-    }
-    const Key& found = *session.find(target);
-    const auto give = [](LPDWORD out, std::size_t number) {
-        if (out != nullptr) {
-            *out = static_cast<DWORD>(number);
+    return guarded([&] {
+        Session session(Store::instance(), Session::Kind::read);
+        OpenKey target;
+        if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
+            status != ERROR_SUCCESS) {
+            return status;
         }
-    };
-    std::size_t longestSubkey = 0;
-    for (const auto& [folded, subkey] : found.subkeys()) {
-        longestSubkey = std::max(longestSubkey, subkey.name().size());
-    }
-    std::size_t longestName = 0;
-    std::size_t largestData = 0;
-    for (const auto& value : found.values()) {
-        longestName = std::max(longestName, value.name.size());
-        largestData = std::max(largestData, value.data.size());
-    }
-    give_empty_class(keyClass, classLength);
-    give(subKeys, found.subkeys().size());
-    give(maxSubKeyLength, longestSubkey);
-    give(maxClassLength, 0);
-    give(values, found.values().size());
-    give(maxValueNameLength, longestName);
-    give(maxValueLength, largestData);
-    give(securityDescriptorSize, 0);
-    give_no_time(lastWriteTime);
-    return status_of(ERROR_SUCCESS);
+        const Key& found = *session.find(target);
+        const auto give = [](LPDWORD out, std::size_t number) {
+            if (out != nullptr) {
+                *out = static_cast<DWORD>(number);
+            }
+        };
+        std::size_t longestSubkey = 0;
+        for (const auto& [folded, subkey] : found.subkeys()) {
+            longestSubkey = std::max(longestSubkey, subkey.name().size());
+        }
+        std::size_t longestName = 0;
+        std::size_t largestData = 0;
+        for (const auto& value : found.values()) {
+            longestName = std::max(longestName, value.name.size());
+            largestData = std::max(largestData, value.data.size());
+        }
+        give_empty_class(keyClass, classLength);
+        give(subKeys, found.subkeys().size());
+        give(maxSubKeyLength, longestSubkey);
+        give(maxClassLength, 0);
+        give(values, found.values().size());
+        give(maxValueNameLength, longestName);
+        give(maxValueLength, largestData);
+        give(securityDescriptorSize, 0);
+        give_no_time(lastWriteTime);
+        return status_of(ERROR_SUCCESS);
+    });
 }
 
 } // extern "C"

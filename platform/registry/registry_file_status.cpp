@@ -8,10 +8,23 @@ namespace knobset {
 RegistryFileStatus registry_file_status() {
     using namespace registry;
     RegistryFileStatus status{store_path(), true, 0, {}};
-    const std::string file = follow_links(status.path);
-    const auto lock = FileLock::acquire(file, FileLock::Mode::shared);
+    const auto followed = follow_links(status.path);
+    if (!followed) {
+        status.readable = false;
+        status.reason = "a link of another user to a file that is not theirs";
+        return status;
+    }
+    const std::string& file = *followed;
+    DWORD lockError = ERROR_SUCCESS;
+    const auto lock = FileLock::acquire(file, FileLock::Mode::shared, lockError);
+    if (!lock) {
+        status.readable = false;
+        status.reason = lockError == ERROR_TIMEOUT ? "the file stays locked by another process"
+                                                   : "cannot read the file";
+        return status;
+    }
     const FileContent content = read_store_file(file);
-    if (!lock || content.error != ERROR_SUCCESS) {
+    if (content.error != ERROR_SUCCESS) {
         status.readable = false;
         status.reason = "cannot read the file";
         return status;

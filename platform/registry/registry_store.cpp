@@ -1,6 +1,7 @@
 #include "registry_store.h"
 
 #include "case_fold.h"
+#include "platform/out_of_memory.h"
 
 #include <algorithm>
 
@@ -22,21 +23,21 @@ LSTATUS Store::refresh(std::string path) {
     if (loaded_ && path == path_ && identify_store_file(path) == identity_) {
         return loadError_;
     }
+    // Read and parse aside: running out of memory on the way leaves the last view as it
+    // was, never a part of the file taken for the whole of it.
     FileContent content = read_store_file(path);
+    Tree tree;
+    LSTATUS error = content.error;
+    if (error == ERROR_SUCCESS && content.identity && parse_registry_text(content.text, tree)) {
+        tree = Tree();
+        error = ERROR_BADDB;
+    }
     path_ = std::move(path);
     identity_ = content.identity;
-    loaded_ = true;
-    tree_ = Tree();
-    loadError_ = content.error;
-    if (loadError_ == ERROR_SUCCESS && content.identity &&
-        parse_registry_text(content.text, tree_)) {
-        tree_ = Tree();
-        loadError_ = ERROR_BADDB;
-    }
-    if (loadError_ == ERROR_CANTREAD) {
-        // Unreadable now may be readable later: try again next time.
-        loaded_ = false;
-    }
+    tree_ = std::move(tree);
+    loadError_ = error;
+    // Unreadable now may be readable later: try again next time.
+    loaded_ = error != ERROR_CANTREAD;
     return loadError_;
 }
 
@@ -49,11 +50,17 @@ Session::Session(Store& store, Kind kind) : store_(store), joined_(current_trans
     if (kind == Kind::handles) {
         return;
     }
-    std::string path = follow_links(store_path());
-    fileLock_ = FileLock::acquire(path, kind == Kind::write ? FileLock::Mode::exclusive
-                                                            : FileLock::Mode::shared);
+    std::optional<std::string> followed = follow_links(store_path());
+    if (!followed) {
+        status_ = static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        return;
+    }
+    std::string path = std::move(*followed);
+    DWORD lockError = ERROR_SUCCESS;
+    fileLock_ = FileLock::acquire(
+        path, kind == Kind::write ? FileLock::Mode::exclusive : FileLock::Mode::shared, lockError);
     if (!fileLock_) {
-        status_ = kind == Kind::write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        status_ = static_cast<LSTATUS>(lockError);
         return;
     }
     status_ = store_.refresh(std::move(path));
@@ -144,7 +151,9 @@ void Transaction::end() {
 LSTATUS Transaction::commit() {
     LSTATUS result = status_;
     if (result == ERROR_SUCCESS && changed_ && session_) {
-        result = session_->commit();
+        result = platform::IfOutOfMemory(
+            [this] { return session_->commit(); },
+            []() noexcept { return static_cast<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY); });
     }
     end();
     return result;

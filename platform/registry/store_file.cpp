@@ -1,9 +1,12 @@
 #include "store_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,10 +102,63 @@ void remove_stale_temporaries(const std::string& path) {
     }
 }
 
-// The permission bits of the file now at path; a new file is private to the user.
-mode_t mode_to_keep(const std::string& path) {
+// What a replacement keeps of the file now at path: its owner, group and permission
+// bits. A new file belongs to whoever owns its folder (a store that root writes for a
+// user stays the user's) and is private to them.
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+std::optional<Ownership> ownership_to_keep(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : 0600;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return Ownership{info.st_uid, info.st_gid, info.st_mode & 07777};
+    }
+    if (stat(folder_of(path).c_str(), &info) == 0) {
+        return Ownership{info.st_uid, info.st_gid, 0600};
+    }
+    return std::nullopt;
+}
+
+// Only root may give a file away: any other writer meets EPERM, and then the file was its
+// own, or is left in the writer's group.
+bool give_owner(int descriptor, const Ownership& kept) {
+    if (fchown(descriptor, kept.owner, kept.group) == 0) {
+        return true;
+    }
+    return errno == EPERM &&
+           (fchown(descriptor, static_cast<uid_t>(-1), kept.group) == 0 || errno == EPERM);
+}
+
+// The owner goes first, as a change of owner may clear the set-id bits.
+bool give_ownership(int descriptor, const Ownership& kept) {
+    return give_owner(descriptor, kept) && fchmod(descriptor, kept.mode) == 0;
+}
+
+// flock has no time-out: poll, backing off, until the bound. A holder that is stopped
+// must not hang every reader and writer of the store.
+DWORD lock_within_bound(int descriptor, int operation) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto bound = std::chrono::seconds(10);
+    constexpr auto longest_interval = std::chrono::milliseconds(50);
+    const auto deadline = Clock::now() + bound;
+    Clock::duration interval = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(descriptor, operation | LOCK_NB) == 0) {
+            return ERROR_SUCCESS;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return ERROR_LOCK_VIOLATION;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            return ERROR_TIMEOUT;
+        }
+        std::this_thread::sleep_for(std::min(interval, deadline - now));
+        interval = std::min<Clock::duration>(interval * 2, longest_interval);
+    }
 }
 
 bool write_all(int descriptor, const std::string& text) {
@@ -133,10 +189,19 @@ std::string store_path() {
     return data + "/knobset/registry.reg";
 }
 
-std::string follow_links(std::string path) {
+std::optional<std::string> follow_links(std::string path) {
     // As many links as the kernel follows in one path.
     constexpr int max_links = 40;
+    // Owners of the links passed, other than the caller and root.
+    std::vector<uid_t> others;
     for (int link = 0; link < max_links; ++link) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break; // not a link (or nothing there): the path itself
+        }
+        if (info.st_uid != geteuid() && info.st_uid != 0) {
+            others.push_back(info.st_uid);
+        }
         std::vector<char> target(256);
         ssize_t length;
         while ((length = readlink(path.c_str(), target.data(), target.size())) ==
@@ -144,12 +209,21 @@ std::string follow_links(std::string path) {
             target.resize(target.size() * 2);
         }
         if (length < 0) {
-            return path; // not a link (or nothing there): the path itself
+            break;
         }
         std::string next(target.data(), static_cast<std::size_t>(length));
         path = next.starts_with('/') ? next : folder_of(path) + "/" + next;
     }
-    return path;
+    if (others.empty()) {
+        return path;
+    }
+    // Another user's link leads only to that user's own file: else whoever may write
+    // more than they (root) would write wherever they point.
+    struct stat info {};
+    const bool theirs =
+        lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        std::ranges::all_of(others, [&](uid_t owner) { return owner == info.st_uid; });
+    return theirs ? std::optional(path) : std::nullopt;
 }
 
 bool FileIdentity::operator==(const FileIdentity& other) const {
@@ -157,25 +231,32 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-std::optional<FileLock> FileLock::acquire(const std::string& storePath, Mode mode) {
+std::optional<FileLock> FileLock::acquire(const std::string& storePath, Mode mode, DWORD& error) {
     const std::string lockPath = storePath + ".lock";
+    error = mode == Mode::exclusive ? ERROR_CANTWRITE : ERROR_CANTREAD;
     if (mode == Mode::exclusive && !make_folders(folder_of(storePath))) {
         return std::nullopt;
     }
     Descriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0 && mode == Mode::shared) {
         // A folder we may not write to still has a store we may read.
+        error = ERROR_SUCCESS;
         return FileLock(-1);
     }
     if (lock.get() < 0) {
         return std::nullopt;
     }
-    const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
-    while (flock(lock.get(), operation) != 0) {
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
+    // The lock belongs to the store's owner, who must be able to take it after us.
+    if (const auto kept = ownership_to_keep(storePath)) {
+        give_owner(lock.get(), *kept);
     }
+    if (const DWORD locked =
+            lock_within_bound(lock.get(), mode == Mode::exclusive ? LOCK_EX : LOCK_SH);
+        locked != ERROR_SUCCESS) {
+        error = locked == ERROR_TIMEOUT ? ERROR_TIMEOUT : error;
+        return std::nullopt;
+    }
+    error = ERROR_SUCCESS;
     return FileLock(lock.release());
 }
 
@@ -244,8 +325,9 @@ DWORD replace_store_file(const std::string& path, const std::string& text, FileI
     if (file.get() < 0) {
         return ERROR_CANTWRITE;
     }
+    const auto kept = ownership_to_keep(path);
     struct stat info {};
-    const bool complete = fchmod(file.get(), mode_to_keep(path)) == 0 &&
+    const bool complete = kept && give_ownership(file.get(), *kept) &&
                           write_all(file.get(), text) && fsync(file.get()) == 0 &&
                           fstat(file.get(), &info) == 0;
     if (!complete || rename(temporary.c_str(), path.c_str()) != 0) {

@@ -16,8 +16,9 @@ namespace knobset::registry {
 std::string store_path();
 
 // The file path names once its links are followed: a store kept elsewhere through a
-// link is read, locked and replaced there, and the link stays.
-std::string follow_links(std::string path);
+// link is read, locked and replaced there, and the link stays. A link of another user
+// (not the caller, not root) is followed only to a file of that user; else none.
+std::optional<std::string> follow_links(std::string path);
 
 // Which file a read saw; a rename or rewrite changes it.
 struct FileIdentity {
@@ -34,8 +35,10 @@ class FileLock {
 public:
     enum class Mode { shared, exclusive };
     // Exclusive locks create the folders they need. A shared lock on a store whose
-    // folder does not exist locks nothing, as there is nothing to read.
-    static std::optional<FileLock> acquire(const std::string& storePath, Mode mode);
+    // folder does not exist locks nothing, as there is nothing to read. Waits at most
+    // ten seconds for another holder; error says why there is no lock (ERROR_TIMEOUT,
+    // else ERROR_CANTREAD or ERROR_CANTWRITE).
+    static std::optional<FileLock> acquire(const std::string& storePath, Mode mode, DWORD& error);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;
@@ -56,7 +59,8 @@ FileContent read_store_file(const std::string& path);
 // The identity of the file now at path, or none when there is none.
 std::optional<FileIdentity> identify_store_file(const std::string& path);
 
-// Replaces the file whole, keeping its permission bits; on failure (ERROR_CANTWRITE) the
+// Replaces the file whole, keeping its owner, group and permission bits (the owner only
+// when the writer may give it away); on failure (ERROR_CANTWRITE) the
 // old file is untouched. Call only under the file's exclusive lock: it clears away the
 // temporaries of writers that died.
 DWORD replace_store_file(const std::string& path, const std::string& text, FileIdentity& written);

@@ -14,8 +14,9 @@ class Transaction;
 
 class RegistryTransaction {
 public:
-    // Waits for the store's exclusive lock and holds it until commit() or destruction;
-    // every registry call of this thread works inside the transaction meanwhile.
+    // Waits for the store's exclusive lock (at most ten seconds, then status() is
+    // ERROR_TIMEOUT) and holds it until commit() or destruction; every registry call of
+    // this thread works inside the transaction meanwhile.
     RegistryTransaction();
     RegistryTransaction(const RegistryTransaction&) = delete;
     RegistryTransaction& operator=(const RegistryTransaction&) = delete;
@@ -23,7 +24,8 @@ public:
 
     // ERROR_SUCCESS, or why the store cannot be changed (then every call fails).
     LONG status() const;
-    // Writes every change of the transaction in one replacement of the file, and ends it.
+    // Writes every change of the transaction in one replacement of the file, and ends it;
+    // ERROR_NOT_ENOUGH_MEMORY when there is no memory to write it with.
     LONG commit();
 
 private:

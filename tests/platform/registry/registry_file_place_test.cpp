@@ -7,6 +7,7 @@
 #include <future>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,67 @@ TEST_F(RegistryFilePlace, ARewriteKeepsTheModeOfTheFile) {
         struct stat info {};
         ASSERT_EQ(stat(file_.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(RegistryFilePlace, RootWritingAUsersStoreLeavesItTheUsersToWrite) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can write another user's store";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(folder_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const auto owned_by_nobody = [&](const fs::path& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 && info.st_uid == nobody->pw_uid &&
+               info.st_gid == nobody->pw_gid;
+    };
+    // A new file, then a rewrite of it, then a rewrite of a file the user made.
+    ASSERT_EQ(create(OLESTR("Software\\New")), ERROR_SUCCESS);
+    EXPECT_TRUE(owned_by_nobody(file_)) << "a new file in the user's folder";
+    ASSERT_EQ(create(OLESTR("Software\\Rewritten")), ERROR_SUCCESS);
+    EXPECT_TRUE(owned_by_nobody(file_)) << "a rewrite";
+    EXPECT_TRUE(owned_by_nobody(folder_ / "registry.reg.lock"));
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool wrote = setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0 &&
+                           create(OLESTR("Software\\ByTheUser")) == ERROR_SUCCESS;
+        _exit(wrote ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user can still write it";
+    EXPECT_NE(file_text().find("Software\\ByTheUser]"), std::string::npos) << file_text();
+}
+
+TEST_F(RegistryFilePlace, RootFollowsAnotherUsersLinkOnlyToThatUsersOwnFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root writes where another user's link points";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const fs::path target = folder_ / "target.reg";
+    const std::string before = "Windows Registry Editor Version 5.00\n\n";
+    const struct {
+        const char* name;
+        uid_t targetOwner;
+        LSTATUS answer;
+    } cases[] = {{"to a file of root's", 0, ERROR_ACCESS_DENIED},
+                 {"to the user's own file", nobody->pw_uid, ERROR_SUCCESS}};
+    for (const auto& [name, targetOwner, answer] : cases) {
+        fs::remove(file_);
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << before;
+        ASSERT_EQ(chown(target.c_str(), targetOwner, nobody->pw_gid), 0);
+        fs::create_symlink(target, file_);
+        ASSERT_EQ(lchown(file_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+        EXPECT_EQ(create(OLESTR("Software\\ThroughTheLink")), answer) << name;
+        std::ifstream in(target, std::ios::binary);
+        const std::string after{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(after.find("ThroughTheLink") != std::string::npos, answer == ERROR_SUCCESS)
+            << name << ": " << after;
+        EXPECT_TRUE(fs::is_symlink(file_)) << name;
     }
 }
 
