@@ -7,10 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
@@ -133,6 +135,52 @@ void NormalWrite(benchmark::State& state) {
     fs::remove_all(folder.parent_path());
 }
 
+// Shows the runs as usual and keeps, per benchmark, the seconds of one iteration and the
+// items per second, for the ratios printed after them.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (const auto rate = run.counters.find("items_per_second");
+                rate != run.counters.end()) {
+                rates_[name] = rate->second.value;
+            }
+        }
+    }
+
+    // One line per ratio of this run's own figures; nothing for a benchmark left out.
+    void PrintRatios() const {
+        PrintRatio("error_log / floor", Seconds("WriteErrorLog"), Seconds("ErrorLogFloor"));
+        PrintRatio("normal_channel / write", Seconds("NormalWrite"), Seconds("NormalWriteFloor"));
+        const double one = Seconds("WriteErrorLog");
+        PrintRatio("error_log_8_processes / 1_process, records per second",
+                   Rate("WriteErrorLogEightProcesses"), one > 0 ? 1 / one : 0);
+    }
+
+private:
+    double Seconds(const std::string& name) const {
+        const auto found = seconds_.find(name);
+        return found != seconds_.end() ? found->second : 0;
+    }
+    double Rate(const std::string& name) const {
+        const auto found = rates_.find(name);
+        return found != rates_.end() ? found->second : 0;
+    }
+    static void PrintRatio(const char* name, double measured, double base) {
+        if (measured > 0 && base > 0) {
+            std::printf("ratio %s = %.2f\n", name, measured / base);
+        }
+    }
+
+    std::map<std::string, double> seconds_;
+    std::map<std::string, double> rates_;
+};
+
 } // namespace
 
 BENCHMARK(ErrorLogFloor)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
@@ -148,7 +196,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

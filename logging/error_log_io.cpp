@@ -20,20 +20,12 @@ namespace {
 constexpr auto kSharingPatience = std::chrono::seconds(2);
 constexpr auto kLongestPause = std::chrono::milliseconds(50);
 
-ULONGLONG FileSize(HANDLE file) {
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
-        return 0;
-    }
-    return (static_cast<ULONGLONG>(high) << 32) | low;
-}
-
-// Moves to offset from method; returns the new position.
-ULONGLONG Seek(HANDLE file, LONGLONG offset, DWORD method) {
-    LONG high = static_cast<LONG>(offset >> 32);
-    const DWORD low = SetFilePointer(file, static_cast<LONG>(offset), &high, method);
-    return (static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low;
+// Moves to offset from method; returns the new position, or -1.
+LONGLONG Seek(HANDLE file, LONGLONG offset, DWORD method) {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER position{};
+    return SetFilePointerEx(file, distance, &position, method) ? position.QuadPart : -1;
 }
 
 bool IsLink(const WideString& path) {
@@ -100,6 +92,8 @@ void COutputErrorLogIO::WriteOut() {
         DWORD written = 0;
         const auto size = static_cast<DWORD>(record_.size());
         torn_ = !WriteFile(file_, record_.data(), size, &written, nullptr) || written != size;
+        // The size check needs no call of its own: nobody else writes while the lock is held.
+        fileSize_ += written;
         recordWritten_ = !torn_;
     }
     record_.clear();
@@ -110,6 +104,7 @@ void COutputErrorLogIO::EndRecord() {
         // No torn record stays behind (a full disk, a file size limit).
         Seek(file_, static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
         SetEndOfFile(file_);
+        fileSize_ = recordStart_;
         recordWritten_ = false;
     }
     CloseFile();
@@ -142,7 +137,14 @@ bool COutputErrorLogIO::OpenFile() {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, kLongestPause);
     }
-    recordStart_ = Seek(file_, 0, FILE_END);
+    const LONGLONG end = Seek(file_, 0, FILE_END);
+    if (end < 0) {
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        return false;
+    }
+    recordStart_ = static_cast<ULONGLONG>(end);
+    fileSize_ = recordStart_;
     return true;
 }
 
@@ -153,7 +155,8 @@ void COutputErrorLogIO::StartOnANewLine() {
     }
     char last[2] = {};
     DWORD read = 0;
-    const bool ended = recordStart_ >= 2 && Seek(file_, -2, FILE_END) == recordStart_ - 2 &&
+    const bool ended = recordStart_ >= 2 &&
+                       Seek(file_, -2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
                        ReadFile(file_, last, 2, &read, nullptr) && read == 2 && last[0] == '\r' &&
                        last[1] == '\n';
     Seek(file_, 0, FILE_END);
@@ -166,7 +169,7 @@ void COutputErrorLogIO::CloseFile() {
     if (file_ == INVALID_HANDLE_VALUE) {
         return;
     }
-    const ULONGLONG size = FileSize(file_);
+    const ULONGLONG size = fileSize_;
     const bool oversized = size > sizeLimit_;
     if (oversized && trimMode_) {
         TrimOldestLines(file_, size, sizeLimit_);

@@ -55,6 +55,7 @@ private:
     // Bytes written since the last Unlock, which passes them to the system in one piece.
     std::string record_;
     ULONGLONG recordStart_ = 0;
+    ULONGLONG fileSize_ = 0;
     // The system took only part of the record: the rest is dropped, and the end cut off.
     bool torn_ = false;
     bool recordWritten_ = false;

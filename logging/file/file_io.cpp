@@ -19,10 +19,12 @@ SYSTEMTIME Now() {
     return now;
 }
 
-ULONGLONG Position(HANDLE file) {
-    LONG high = 0;
-    const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
-    return (static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low;
+// Moves to offset from method; returns the new position, or -1.
+LONGLONG Seek(HANDLE file, LONGLONG offset, DWORD method) {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER position{};
+    return SetFilePointerEx(file, distance, &position, method) ? position.QuadPart : -1;
 }
 
 } // namespace
@@ -104,8 +106,14 @@ bool CFileIO::OpenFile() {
     if (file_ == INVALID_HANDLE_VALUE) {
         return false;
     }
-    SetFilePointer(file_, 0, nullptr, FILE_END);
-    recordStart_ = Position(file_);
+    // A file past 4 GiB needs the 64-bit form, or the records would start at offset 0.
+    const LONGLONG end = Seek(file_, 0, FILE_END);
+    if (end < 0) {
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        return false;
+    }
+    recordStart_ = static_cast<ULONGLONG>(end);
     return true;
 }
 
@@ -130,8 +138,7 @@ bool CFileIO::EndRecord() {
     if (whole) {
         recordStart_ += recordLength_;
     } else {
-        LONG high = static_cast<LONG>(recordStart_ >> 32);
-        SetFilePointer(file_, static_cast<LONG>(recordStart_ & 0xFFFFFFFF), &high, FILE_BEGIN);
+        Seek(file_, static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
         SetEndOfFile(file_);
         torn_ = false;
     }

@@ -94,6 +94,71 @@ bool seek_to_overlapped(int fd, const OVERLAPPED* overlapped) {
     return ::lseek(fd, offset, SEEK_SET) >= 0;
 }
 
+// The new position, or -1 with the last error set. A position past limit fails with
+// ERROR_INVALID_PARAMETER.
+LONGLONG move_file_pointer(HANDLE handle, LONGLONG distance, LONGLONG limit, DWORD moveMethod) {
+    const auto file = file_of(handle);
+    if (!file) {
+        return -1;
+    }
+    const int fd = file->fd();
+    LONGLONG position = 0;
+    if (moveMethod == FILE_END && (limit > std::numeric_limits<LONG>::max() || file->at_start())) {
+        // One call: the system refuses a negative position itself, and a handle that was
+        // at 0 goes back there when the new position does not fit.
+        position = ::lseek(fd, distance, SEEK_END);
+        if (position > limit) {
+            ::lseek(fd, 0, SEEK_SET);
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (position < 0) {
+            if (errno != EINVAL) {
+                fail_with_errno();
+                return -1;
+            }
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return -1;
+        }
+    } else {
+        off_t base = 0;
+        switch (moveMethod) {
+        case FILE_BEGIN:
+            break;
+        case FILE_CURRENT:
+            base = ::lseek(fd, 0, SEEK_CUR);
+            break;
+        case FILE_END: {
+            struct stat status {};
+            base = ::fstat(fd, &status) == 0 ? status.st_size : -1;
+            break;
+        }
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (base < 0) {
+            fail_with_errno();
+            return -1;
+        }
+        position = base + distance;
+        if (position < 0) {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return -1;
+        }
+        if (position > limit) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (::lseek(fd, position, SEEK_SET) < 0) {
+            fail_with_errno();
+            return -1;
+        }
+    }
+    file->leave_start();
+    return position;
+}
+
 } // namespace
 } // namespace knobset::win32
 
@@ -232,10 +297,6 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD
 
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceToMoveHigh,
                             DWORD moveMethod) {
-    const auto file = file_of(handle);
-    if (!file) {
-        return INVALID_SET_FILE_POINTER;
-    }
     // With a high part the two halves form one signed 64-bit distance.
     const LONGLONG distance =
         distanceToMoveHigh == nullptr
@@ -245,67 +306,29 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceTo
                   static_cast<DWORD>(distanceToMove));
     const LONGLONG limit = distanceToMoveHigh == nullptr ? std::numeric_limits<LONG>::max()
                                                          : std::numeric_limits<LONGLONG>::max();
-    const int fd = file->fd();
-    LONGLONG position = 0;
-    if (moveMethod == FILE_END && (distanceToMoveHigh != nullptr || file->at_start())) {
-        // One call: the system refuses a negative position itself, and a handle that was
-        // at 0 goes back there when the new position does not fit.
-        position = ::lseek(fd, distance, SEEK_END);
-        if (position > limit) {
-            ::lseek(fd, 0, SEEK_SET);
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (position < 0) {
-            if (errno != EINVAL) {
-                fail_with_errno();
-                return INVALID_SET_FILE_POINTER;
-            }
-            SetLastError(ERROR_NEGATIVE_SEEK);
-            return INVALID_SET_FILE_POINTER;
-        }
-    } else {
-        off_t base = 0;
-        switch (moveMethod) {
-        case FILE_BEGIN:
-            break;
-        case FILE_CURRENT:
-            base = ::lseek(fd, 0, SEEK_CUR);
-            break;
-        case FILE_END: {
-            struct stat status {};
-            base = ::fstat(fd, &status) == 0 ? status.st_size : -1;
-            break;
-        }
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (base < 0) {
-            fail_with_errno();
-            return INVALID_SET_FILE_POINTER;
-        }
-        position = base + distance;
-        if (position < 0) {
-            SetLastError(ERROR_NEGATIVE_SEEK);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (position > limit) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (::lseek(fd, position, SEEK_SET) < 0) {
-            fail_with_errno();
-            return INVALID_SET_FILE_POINTER;
-        }
+    const LONGLONG position = move_file_pointer(handle, distance, limit, moveMethod);
+    if (position < 0) {
+        return INVALID_SET_FILE_POINTER;
     }
-    file->leave_start();
     if (distanceToMoveHigh != nullptr) {
         *distanceToMoveHigh = static_cast<LONG>(static_cast<ULONGLONG>(position) >> 32);
     }
     // A low part of 0xFFFFFFFF is then told from a failure by the last error.
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(position);
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distanceToMove,
+                             PLARGE_INTEGER newFilePointer, DWORD moveMethod) {
+    const LONGLONG position = move_file_pointer(handle, distanceToMove.QuadPart,
+                                                std::numeric_limits<LONGLONG>::max(), moveMethod);
+    if (position < 0) {
+        return FALSE;
+    }
+    if (newFilePointer != nullptr) {
+        newFilePointer->QuadPart = position;
+    }
+    return TRUE;
 }
 
 DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "handle_table.h"
+#include "lock_folder.h"
 
 #include "platform/types.h"
 
@@ -50,7 +51,7 @@ private:
     bool abandoned_ = false;
     // Touched only by the thread that is taking or holds ownership.
     std::string lock_file_name_;
-    int lock_file_ = -1;
+    LockFileUse lock_file_;
 };
 
 } // namespace knobset::win32
