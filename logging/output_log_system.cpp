@@ -144,9 +144,8 @@ LONG COutputLogSystem::WriteErrorLog(const WCHAR* text) {
     }
     // One sink and formatter for every record: the names and paths are worked out once.
     if (!errorSink_) {
-        errorSink_ = new COutputErrorLogIO(errorLogFileName_.c_str(),
-                                           static_cast<DWORD>(errorLogSizeLimit_),
-                                           errorLogTrimMode_);
+        errorSink_ = new COutputErrorLogIO(
+            errorLogFileName_.c_str(), static_cast<DWORD>(errorLogSizeLimit_), errorLogTrimMode_);
     }
     if (!errorFormatter_) {
         errorFormatter_ = factory_->CreateErrorLog(errorSink_.get());

@@ -59,7 +59,8 @@ bool write_mark(const LockFileUse& lock_file, char mark) {
 DWORD mark_held(const LockFileUse& lock_file) {
     char last = free_mark;
     if (lock_file.mark != nullptr) {
-        last = std::atomic_ref<char>(*lock_file.mark).exchange(held_mark, std::memory_order_acq_rel);
+        last =
+            std::atomic_ref<char>(*lock_file.mark).exchange(held_mark, std::memory_order_acq_rel);
     } else {
         if (::pread(lock_file.fd, &last, 1, 0) != 1) {
             last = free_mark;
