@@ -135,8 +135,10 @@ void NormalWrite(benchmark::State& state) {
     fs::remove_all(folder.parent_path());
 }
 
-// Shows the runs as usual and keeps, per benchmark, the seconds of one iteration and the
-// items per second, for the ratios printed after them.
+// Shows the runs as usual and keeps, per benchmark, the CPU and the wall-clock seconds of
+// one iteration and the items per second, for the ratios printed after them. One record
+// is compared by CPU time (on a shared machine the wall clock mostly measures the other
+// users); records per second are wall-clock rates on both sides.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -145,7 +147,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            cpuSeconds_[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            realSeconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
             if (const auto rate = run.counters.find("items_per_second");
                 rate != run.counters.end()) {
                 rates_[name] = rate->second.value;
@@ -155,21 +158,19 @@ public:
 
     // One line per ratio of this run's own figures; nothing for a benchmark left out.
     void PrintRatios() const {
-        PrintRatio("error_log / floor", Seconds("WriteErrorLog"), Seconds("ErrorLogFloor"));
-        PrintRatio("normal_channel / write", Seconds("NormalWrite"), Seconds("NormalWriteFloor"));
-        const double one = Seconds("WriteErrorLog");
+        PrintRatio("error_log / floor", Find(cpuSeconds_, "WriteErrorLog"),
+                   Find(cpuSeconds_, "ErrorLogFloor"));
+        PrintRatio("normal_channel / write", Find(cpuSeconds_, "NormalWrite"),
+                   Find(cpuSeconds_, "NormalWriteFloor"));
+        const double one = Find(realSeconds_, "WriteErrorLog");
         PrintRatio("error_log_8_processes / 1_process, records per second",
-                   Rate("WriteErrorLogEightProcesses"), one > 0 ? 1 / one : 0);
+                   Find(rates_, "WriteErrorLogEightProcesses"), one > 0 ? 1 / one : 0);
     }
 
 private:
-    double Seconds(const std::string& name) const {
-        const auto found = seconds_.find(name);
-        return found != seconds_.end() ? found->second : 0;
-    }
-    double Rate(const std::string& name) const {
-        const auto found = rates_.find(name);
-        return found != rates_.end() ? found->second : 0;
+    static double Find(const std::map<std::string, double>& figures, const std::string& name) {
+        const auto found = figures.find(name);
+        return found != figures.end() ? found->second : 0;
     }
     static void PrintRatio(const char* name, double measured, double base) {
         if (measured > 0 && base > 0) {
@@ -177,7 +178,8 @@ private:
         }
     }
 
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> cpuSeconds_;
+    std::map<std::string, double> realSeconds_;
     std::map<std::string, double> rates_;
 };
 

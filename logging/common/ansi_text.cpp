@@ -23,8 +23,14 @@ bool IsHighSurrogate(WCHAR unit) {
 } // namespace
 
 int ToAnsi(const WCHAR* text, char* buffer) {
-    if (text[0] == 0) {
-        return 0;
+    // Every ANSI code page keeps ASCII as it is: most records need no conversion call.
+    int ascii = 0;
+    while (ascii < kRoom && text[ascii] != 0 && text[ascii] < 0x80) {
+        buffer[ascii] = static_cast<char>(text[ascii]);
+        ++ascii;
+    }
+    if (text[ascii] == 0) {
+        return ascii;
     }
     // Converting through the terminator spares a separate walk for the length.
     if (const int bytes = Convert(text, -1, buffer, kAnsiBufferSize); bytes > 0) {

@@ -4,6 +4,7 @@
 #include "error_log_window.h"
 #include "logging/error_log_io.h"
 #include "platform/files.h"
+#include "platform/kernel.h"
 #include "platform/synch.h"
 #include "test_support.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace {
@@ -147,7 +149,10 @@ TEST(ErrorLogLock, ARecordAfterAWriterKilledMidLineStartsOnALineOfItsOwn) {
     if (!KillingAbandons(folder.Path())) {
         GTEST_SKIP() << "this system does not report a killed holder's mutex as abandoned";
     }
-    const fs::path file = folder.Path() / "tarn.log";
+    // A name of this process alone: another writer of a tarn.log would take the abandoned
+    // mutex over first and repair the line for us.
+    const fs::path file =
+        folder.Path() / ("torn-" + std::to_string(GetCurrentProcessId()) + ".log");
     const fs::path marker = folder.Path() / "held";
     WriteBytes(file, "whole\r\n");
     ChildProcess torn(TestProgram("jotter_host"), {"torn", file.string(), marker.string()});
