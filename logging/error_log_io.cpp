@@ -23,10 +23,12 @@ const WCHAR* OrEmpty(const WCHAR* text) {
     return text != nullptr ? text : OLESTR("");
 }
 
-bool IsLink(const WideString& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link is the file itself: asking the handle
+// costs no second look-up of the path.
+bool IsLink(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(file, &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 } // namespace
@@ -100,11 +102,6 @@ void COutputErrorLogIO::EndRecord() {
 }
 
 bool COutputErrorLogIO::OpenFile() {
-    // Records never go through a link: its target may be any file of the user.
-    if (IsLink(fileName_)) {
-        GiveUp("the error log is a symbolic link");
-        return false;
-    }
     auto pause = std::chrono::milliseconds(1);
     const auto deadline = std::chrono::steady_clock::now() + kSharingPatience;
     while (!OpenAtEnd(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -119,6 +116,12 @@ bool COutputErrorLogIO::OpenFile() {
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, kLongestPause);
+    }
+    // Records never go through a link: its target may be any file of the user.
+    if (IsLink(file_.Get())) {
+        file_.Close();
+        GiveUp("the error log is a symbolic link");
+        return false;
     }
     return true;
 }

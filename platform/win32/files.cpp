@@ -1,6 +1,8 @@
 // CreateFileW and the operations on an open file handle.
+#include "file_attributes.h"
 #include "file_errors.h"
 #include "file_object.h"
+#include "file_time.h"
 #include "native_path.h"
 #include "share_locks.h"
 
@@ -347,6 +349,33 @@ DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {
     }
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(size);
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    const auto file = file_of(handle);
+    if (!file) {
+        return FALSE;
+    }
+    struct stat status {};
+    if (::fstat(file->fd(), &status) != 0) {
+        return fail_with_errno();
+    }
+    const auto time = [](const timespec& at) {
+        return file_time_of(unix_epoch_ticks + at.tv_sec * ticks_per_second + at.tv_nsec / 100);
+    };
+    const auto size = static_cast<ULONGLONG>(status.st_size);
+    const auto index = static_cast<ULONGLONG>(status.st_ino);
+    *information = BY_HANDLE_FILE_INFORMATION{target_attributes(status.st_mode),
+                                              time(status.st_ctim),
+                                              time(status.st_atim),
+                                              time(status.st_mtim),
+                                              static_cast<DWORD>(status.st_dev),
+                                              static_cast<DWORD>(size >> 32),
+                                              static_cast<DWORD>(size),
+                                              static_cast<DWORD>(status.st_nlink),
+                                              static_cast<DWORD>(index >> 32),
+                                              static_cast<DWORD>(index)};
+    return TRUE;
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE handle) {
