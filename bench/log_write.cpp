@@ -38,6 +38,12 @@ fs::path Scratch(const std::string& name) {
     return folder / name;
 }
 
+// The error log's lock is named after the file's base name: a name of this run alone
+// keeps other programs' error logs from waiting on it, and it on them.
+fs::path ErrorLogScratch(const std::string& base) {
+    return Scratch(base + "-" + std::to_string(getpid()) + ".log");
+}
+
 WideString Wide(const std::string& text) {
     TextBuilder wide;
     wide << text;
@@ -77,7 +83,7 @@ void ErrorLogFloor(benchmark::State& state) {
 }
 
 void WriteErrorLog(benchmark::State& state) {
-    const fs::path file = Scratch("tarn.log");
+    const fs::path file = ErrorLogScratch("tarn");
     const auto system = ErrorLogSystem(file);
     const WideString text = Wide(kText);
     for (auto _ : state) {
@@ -88,7 +94,7 @@ void WriteErrorLog(benchmark::State& state) {
 
 // Eight processes at once; the rate is records per second over all of them.
 void WriteErrorLogEightProcesses(benchmark::State& state) {
-    const fs::path file = Scratch("shared.log");
+    const fs::path file = ErrorLogScratch("shared");
     const int perProcess = kRecords / kProcesses;
     for (auto _ : state) {
         std::vector<pid_t> writers;
@@ -146,6 +152,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) {
+                continue;
+            }
             const std::string& name = run.run_name.function_name;
             cpuSeconds_[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             realSeconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);

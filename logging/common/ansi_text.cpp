@@ -24,13 +24,17 @@ bool IsHighSurrogate(WCHAR unit) {
 
 int ToAnsi(const WCHAR* text, char* buffer) {
     // Every ANSI code page keeps ASCII as it is: most records need no conversion call.
-    int ascii = 0;
-    while (ascii < kRoom && text[ascii] != 0 && text[ascii] < 0x80) {
-        buffer[ascii] = static_cast<char>(text[ascii]);
-        ++ascii;
-    }
-    if (text[ascii] == 0) {
-        return ascii;
+    for (int ascii = 0; ascii < kRoom; ++ascii) {
+        // One load per unit: the bytes written could alias the text as far as the compiler
+        // knows.
+        const WCHAR unit = text[ascii];
+        if (unit == 0) {
+            return ascii;
+        }
+        if (unit >= 0x80) {
+            break;
+        }
+        buffer[ascii] = static_cast<char>(unit);
     }
     // Converting through the terminator spares a separate walk for the length.
     if (const int bytes = Convert(text, -1, buffer, kAnsiBufferSize); bytes > 0) {
