@@ -7,10 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
@@ -34,6 +36,12 @@ fs::path Scratch(const std::string& name) {
         fs::temp_directory_path() / ("jotter-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     return folder / name;
+}
+
+// The error log's lock is named after the file's base name: a name of this run alone
+// keeps other programs' error logs from waiting on it, and it on them.
+fs::path ErrorLogScratch(const std::string& base) {
+    return Scratch(base + "-" + std::to_string(getpid()) + ".log");
 }
 
 WideString Wide(const std::string& text) {
@@ -75,7 +83,7 @@ void ErrorLogFloor(benchmark::State& state) {
 }
 
 void WriteErrorLog(benchmark::State& state) {
-    const fs::path file = Scratch("tarn.log");
+    const fs::path file = ErrorLogScratch("tarn");
     const auto system = ErrorLogSystem(file);
     const WideString text = Wide(kText);
     for (auto _ : state) {
@@ -86,7 +94,7 @@ void WriteErrorLog(benchmark::State& state) {
 
 // Eight processes at once; the rate is records per second over all of them.
 void WriteErrorLogEightProcesses(benchmark::State& state) {
-    const fs::path file = Scratch("shared.log");
+    const fs::path file = ErrorLogScratch("shared");
     const int perProcess = kRecords / kProcesses;
     for (auto _ : state) {
         std::vector<pid_t> writers;
@@ -133,6 +141,59 @@ void NormalWrite(benchmark::State& state) {
     fs::remove_all(folder.parent_path());
 }
 
+// Shows the runs as usual and keeps, per benchmark, the CPU and the wall-clock seconds of
+// one iteration and the items per second, for the ratios printed after them. One record
+// is compared by CPU time (on a shared machine the wall clock mostly measures the other
+// users); records per second are wall-clock rates on both sides.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // With repetitions the median stands for the benchmark.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) {
+                continue;
+            }
+            const std::string& name = run.run_name.function_name;
+            cpuSeconds_[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            realSeconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (const auto rate = run.counters.find("items_per_second");
+                rate != run.counters.end()) {
+                rates_[name] = rate->second.value;
+            }
+        }
+    }
+
+    // One line per ratio of this run's own figures; nothing for a benchmark left out.
+    void PrintRatios() const {
+        PrintRatio("error_log / floor", Find(cpuSeconds_, "WriteErrorLog"),
+                   Find(cpuSeconds_, "ErrorLogFloor"));
+        PrintRatio("normal_channel / write", Find(cpuSeconds_, "NormalWrite"),
+                   Find(cpuSeconds_, "NormalWriteFloor"));
+        const double one = Find(realSeconds_, "WriteErrorLog");
+        PrintRatio("error_log_8_processes / 1_process, records per second",
+                   Find(rates_, "WriteErrorLogEightProcesses"), one > 0 ? 1 / one : 0);
+    }
+
+private:
+    static double Find(const std::map<std::string, double>& figures, const std::string& name) {
+        const auto found = figures.find(name);
+        return found != figures.end() ? found->second : 0;
+    }
+    static void PrintRatio(const char* name, double measured, double base) {
+        if (measured > 0 && base > 0) {
+            std::printf("ratio %s = %.2f\n", name, measured / base);
+        }
+    }
+
+    std::map<std::string, double> cpuSeconds_;
+    std::map<std::string, double> realSeconds_;
+    std::map<std::string, double> rates_;
+};
+
 } // namespace
 
 BENCHMARK(ErrorLogFloor)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
@@ -148,7 +209,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "logging/error_log_io.h"
 
-#include "logging/common/ansi_text.h"
 #include "logging/common/lock.h"
 #include "logging/log_trim.h"
 #include "platform/crt.h"
@@ -20,39 +19,28 @@ namespace {
 constexpr auto kSharingPatience = std::chrono::seconds(2);
 constexpr auto kLongestPause = std::chrono::milliseconds(50);
 
-ULONGLONG FileSize(HANDLE file) {
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
-        return 0;
-    }
-    return (static_cast<ULONGLONG>(high) << 32) | low;
+const WCHAR* OrEmpty(const WCHAR* text) {
+    return text != nullptr ? text : OLESTR("");
 }
 
-// Moves to offset from method; returns the new position.
-ULONGLONG Seek(HANDLE file, LONGLONG offset, DWORD method) {
-    LONG high = static_cast<LONG>(offset >> 32);
-    const DWORD low = SetFilePointer(file, static_cast<LONG>(offset), &high, method);
-    return (static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low;
-}
-
-bool IsLink(const WideString& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link is the file itself: asking the handle
+// costs no second look-up of the path.
+bool IsLink(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(file, &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 } // namespace
 
 COutputErrorLogIO::COutputErrorLogIO(const WCHAR* fileName, DWORD sizeLimit, bool trimMode)
-    : fileName_(fileName != nullptr ? fileName : OLESTR("")),
-      mutex_(std::make_unique<Common::CMutex>(ErrorLogMutexName(fileName_.c_str()))),
-      file_(INVALID_HANDLE_VALUE), sizeLimit_(sizeLimit), trimMode_(trimMode) {}
+    : CRecordSink(Answers{0, true}, ErrorLogMutexName(OrEmpty(fileName))),
+      fileName_(OrEmpty(fileName)), sizeLimit_(sizeLimit), trimMode_(trimMode) {}
 
 COutputErrorLogIO::~COutputErrorLogIO() {
     if (openCount_ > 0) {
         openCount_ = 0;
-        WriteOut();
+        WriteOutPart();
         EndRecord();
     }
 }
@@ -70,7 +58,7 @@ LONG COutputErrorLogIO::Unlock() {
         return 0;
     }
     // What was written so far reaches the system before its Unlock returns.
-    WriteOut();
+    WriteOutPart();
     if (--openCount_ == 0) {
         EndRecord();
     }
@@ -78,60 +66,47 @@ LONG COutputErrorLogIO::Unlock() {
 }
 
 void COutputErrorLogIO::BeginRecord() {
-    record_.clear();
-    recordWritten_ = false;
+    record_.Clear();
+    recordWhole_ = false;
     torn_ = false;
     if (fileName_.empty()) {
         return;
     }
-    if (mutex_->Lock() == 0) {
-        GiveUp(mutex_->Failure() == WAIT_TIMEOUT
+    if (lock_.Lock() == 0) {
+        GiveUp(lock_.Failure() == WAIT_TIMEOUT
                    ? "another writer has held the error log's lock for ten seconds"
                    : "the error log's lock cannot be taken");
         return;
     }
-    if (OpenFile() && mutex_->Abandoned()) {
+    if (OpenFile() && lock_.Abandoned()) {
         StartOnANewLine();
     }
 }
 
-void COutputErrorLogIO::WriteOut() {
-    if (file_ != INVALID_HANDLE_VALUE && !record_.empty() && !torn_) {
-        DWORD written = 0;
-        const auto size = static_cast<DWORD>(record_.size());
-        torn_ = !WriteFile(file_, record_.data(), size, &written, nullptr) || written != size;
-        recordWritten_ = !torn_;
+// Once a part fell short the rest of the record is dropped, and the end cut off.
+void COutputErrorLogIO::WriteOutPart() {
+    if (file_.IsOpen() && !record_.Empty() && !torn_) {
+        recordWhole_ = WriteOut();
     }
-    record_.clear();
+    record_.Clear();
 }
 
 void COutputErrorLogIO::EndRecord() {
-    if (file_ != INVALID_HANDLE_VALUE && torn_) {
+    if (file_.IsOpen() && torn_) {
         // No torn record stays behind (a full disk, a file size limit).
-        Seek(file_, static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
-        SetEndOfFile(file_);
-        recordWritten_ = false;
+        CutBack();
+        recordWhole_ = false;
     }
     CloseFile();
-    mutex_->Unlock();
+    lock_.Unlock();
 }
 
 bool COutputErrorLogIO::OpenFile() {
-    // Records never go through a link: its target may be any file of the user.
-    if (IsLink(fileName_)) {
-        GiveUp("the error log is a symbolic link");
-        return false;
-    }
     auto pause = std::chrono::milliseconds(1);
     const auto deadline = std::chrono::steady_clock::now() + kSharingPatience;
-    for (;;) {
-        file_ = CreateFileW(
-            fileName_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
-            nullptr);
-        if (file_ != INVALID_HANDLE_VALUE) {
-            break;
-        }
+    while (!OpenAtEnd(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
+                          FILE_FLAG_OPEN_REPARSE_POINT)) {
         const DWORD error = GetLastError();
         if (error == ERROR_CANT_ACCESS_FILE) {
             GiveUp("the error log is a symbolic link");
@@ -142,7 +117,12 @@ bool COutputErrorLogIO::OpenFile() {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, kLongestPause);
     }
-    recordStart_ = Seek(file_, 0, FILE_END);
+    // Records never go through a link: its target may be any file of the user.
+    if (IsLink(file_.Get())) {
+        file_.Close();
+        GiveUp("the error log is a symbolic link");
+        return false;
+    }
     return true;
 }
 
@@ -153,26 +133,25 @@ void COutputErrorLogIO::StartOnANewLine() {
     }
     char last[2] = {};
     DWORD read = 0;
-    const bool ended = recordStart_ >= 2 && Seek(file_, -2, FILE_END) == recordStart_ - 2 &&
-                       ReadFile(file_, last, 2, &read, nullptr) && read == 2 && last[0] == '\r' &&
-                       last[1] == '\n';
-    Seek(file_, 0, FILE_END);
+    const bool ended = recordStart_ >= 2 &&
+                       file_.Seek(-2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
+                       ReadFile(file_.Get(), last, 2, &read, nullptr) && read == 2 &&
+                       last[0] == '\r' && last[1] == '\n';
+    file_.Seek(0, FILE_END);
     if (!ended) {
-        record_.append("\r\n");
+        record_.Append("\r\n", 2);
     }
 }
 
 void COutputErrorLogIO::CloseFile() {
-    if (file_ == INVALID_HANDLE_VALUE) {
+    if (!file_.IsOpen()) {
         return;
     }
-    const ULONGLONG size = FileSize(file_);
-    const bool oversized = size > sizeLimit_;
+    const bool oversized = fileEnd_ > sizeLimit_;
     if (oversized && trimMode_) {
-        TrimOldestLines(file_, size, sizeLimit_);
+        TrimOldestLines(file_.Get(), fileEnd_, sizeLimit_);
     }
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    file_.Close();
     if (oversized && !trimMode_ &&
         GetFileAttributesW(fileName_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const WideString backup = fileName_ + OLESTR(".bak");
@@ -192,37 +171,6 @@ void COutputErrorLogIO::GiveUp(const char* reason) const {
     TextBuilder message;
     message << "Jotter: a record for " << fileName_ << " was given up: " << reason << "\n";
     OutputDebugStringW(message.Text().c_str());
-}
-
-LONG COutputErrorLogIO::Add(const WCHAR* text) {
-    char bytes[Common::kAnsiBufferSize];
-    const int count = Common::ToAnsi(text, bytes);
-    record_.append(bytes, static_cast<std::size_t>(count));
-    return count;
-}
-
-LONG COutputErrorLogIO::Write(const WCHAR* text) {
-    if (openCount_ > 0) {
-        return file_ != INVALID_HANDLE_VALUE ? Add(text) : 0;
-    }
-    LONG added = 0;
-    {
-        Common::CAutoLock record(this);
-        added = file_ != INVALID_HANDLE_VALUE ? Add(text) : 0;
-    }
-    return recordWritten_ ? added : 0;
-}
-
-LONG COutputErrorLogIO::WriteLine(const WCHAR* text) {
-    if (openCount_ > 0) {
-        return file_ != INVALID_HANDLE_VALUE ? Add(text) + Add(OLESTR("\r\n")) : 0;
-    }
-    LONG added = 0;
-    {
-        Common::CAutoLock record(this);
-        added = WriteLine(text);
-    }
-    return recordWritten_ ? added : 0;
 }
 
 } // namespace Jotter

@@ -34,6 +34,8 @@ COutputLogSystem::COutputLogSystem(const WCHAR* defaultSubject, ILogSysInfo* con
       factory_(configuration->GetFactory()), filter_(configuration->GetFilter()) {}
 
 COutputLogSystem::~COutputLogSystem() {
+    errorFormatter_ = nullptr;
+    errorSink_ = nullptr;
     filter_ = nullptr;
     factory_ = nullptr;
     subjects_.clear();
@@ -140,14 +142,18 @@ LONG COutputLogSystem::WriteErrorLog(const WCHAR* text) {
     if (errorLogFileName_.empty()) {
         return 0;
     }
-    auto* const io = new COutputErrorLogIO(
-        errorLogFileName_.c_str(), static_cast<DWORD>(errorLogSizeLimit_), errorLogTrimMode_);
-    CReferencePtr<ILogIO> sink(io);
-    CReferencePtr<ILog> formatter(factory_->CreateErrorLog(sink.get()));
-    if (!formatter) {
-        return 0;
+    // One sink and formatter for every record: the names and paths are worked out once.
+    if (!errorSink_) {
+        errorSink_ = new COutputErrorLogIO(
+            errorLogFileName_.c_str(), static_cast<DWORD>(errorLogSizeLimit_), errorLogTrimMode_);
     }
-    WriteErrorRecord(*io, *formatter.get(), errorLogFileName_.c_str(), text);
+    if (!errorFormatter_) {
+        errorFormatter_ = factory_->CreateErrorLog(errorSink_.get());
+        if (!errorFormatter_) {
+            return 0;
+        }
+    }
+    WriteErrorRecord(*errorSink_.get(), *errorFormatter_.get(), errorLogFileName_.c_str(), text);
     return 0;
 }
 

@@ -14,6 +14,8 @@
 
 namespace Jotter {
 
+class COutputErrorLogIO;
+
 class COutputLogSystem {
 public:
     // Takes its own references to the configuration's factory and filter.
@@ -59,6 +61,8 @@ private:
     WideString errorLogFileName_;
     LONG errorLogSizeLimit_;
     bool errorLogTrimMode_;
+    CReferencePtr<COutputErrorLogIO> errorSink_;
+    CReferencePtr<ILog> errorFormatter_;
     CReferencePtr<IOutputLogSystemFactory> factory_;
     CReferencePtr<ILogFilter> filter_;
 };

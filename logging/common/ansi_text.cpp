@@ -1,9 +1,9 @@
 #include "logging/common/ansi_text.h"
 
 #include "platform/crt.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Jotter::Common {
@@ -22,9 +22,19 @@ bool IsHighSurrogate(WCHAR unit) {
 
 } // namespace
 
-int ToAnsi(const WCHAR* text, char (&buffer)[kAnsiBufferSize]) {
-    if (text[0] == 0) {
-        return 0;
+int ToAnsi(const WCHAR* text, char* buffer) {
+    // Every ANSI code page keeps ASCII as it is: most records need no conversion call.
+    for (int ascii = 0; ascii < kRoom; ++ascii) {
+        // One load per unit: the bytes written could alias the text as far as the compiler
+        // knows.
+        const WCHAR unit = text[ascii];
+        if (unit == 0) {
+            return ascii;
+        }
+        if (unit >= 0x80) {
+            break;
+        }
+        buffer[ascii] = static_cast<char>(unit);
     }
     // Converting through the terminator spares a separate walk for the length.
     if (const int bytes = Convert(text, -1, buffer, kAnsiBufferSize); bytes > 0) {
@@ -49,30 +59,30 @@ int ToAnsi(const WCHAR* text, char (&buffer)[kAnsiBufferSize]) {
     return fits > 0 ? Convert(text, fits, buffer, kRoom) : 0;
 }
 
-bool CPendingBytes::Add(HANDLE file, const char* bytes, std::size_t count) {
-    bool whole = true;
-    if (length_ + count > kCapacity) {
-        whole = WriteOut(file);
-    }
-    if (count > kCapacity) {
-        DWORD written = 0;
-        return WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr) &&
-               written == count && whole;
-    }
-    std::memcpy(bytes_ + length_, bytes, count);
-    length_ += count;
-    return whole;
+int CRecordBuffer::AppendAnsi(const WCHAR* text) {
+    Reserve(kAnsiBufferSize);
+    const int count = ToAnsi(text, bytes_.get() + size_);
+    size_ += static_cast<std::size_t>(count);
+    return count;
 }
 
-bool CPendingBytes::WriteOut(HANDLE file) {
-    if (length_ == 0) {
-        return true;
+void CRecordBuffer::Append(const char* bytes, std::size_t count) {
+    Reserve(count);
+    std::memcpy(bytes_.get() + size_, bytes, count);
+    size_ += count;
+}
+
+void CRecordBuffer::Reserve(std::size_t more) {
+    if (capacity_ - size_ >= more) {
+        return;
     }
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes_, static_cast<DWORD>(length_), &written, nullptr) &&
-                       written == length_;
-    length_ = 0;
-    return whole;
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + more);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) {
+        std::memcpy(bytes.get(), bytes_.get(), size_);
+    }
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 } // namespace Jotter::Common

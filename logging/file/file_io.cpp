@@ -19,12 +19,6 @@ SYSTEMTIME Now() {
     return now;
 }
 
-ULONGLONG Position(HANDLE file) {
-    LONG high = 0;
-    const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
-    return (static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low;
-}
-
 } // namespace
 
 // An empty folder (the host's cannot be had) gives no name, and no file is opened.
@@ -62,17 +56,14 @@ CFileIO::CFileIO(const WCHAR* subject, bool autoflush, const WCHAR* location)
 
 CFileIO::CFileIO(const WCHAR* subject, bool autoflush, const WCHAR* location,
                  const SYSTEMTIME& created, const WideString& hostFolder)
-    : file_(INVALID_HANDLE_VALUE), autoflush_(autoflush),
+    : CRecordSink(Answers{-1, false}), autoflush_(autoflush),
       location_(location != nullptr ? location : OLESTR("")) {
     fileName_ = LogFileName(ResolveFolder(location_, hostFolder),
                             subject != nullptr ? subject : OLESTR(""), created);
 }
 
 CFileIO::~CFileIO() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(file_);
-        CloseHandle(file_);
-    }
+    CloseFile();
 }
 
 LONG CFileIO::Lock() {
@@ -81,95 +72,48 @@ LONG CFileIO::Lock() {
 
 LONG CFileIO::Unlock() {
     // Whatever the record gathered reaches the system before its Unlock returns.
-    if (lock_.IsHeldByCurrentThread() && file_ != INVALID_HANDLE_VALUE) {
+    if (lock_.IsHeldByCurrentThread() && file_.IsOpen()) {
         EndRecord();
     }
     return lock_.Unlock();
 }
 
-bool CFileIO::OpenFile() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(file_);
-        CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
+void CFileIO::CloseFile() {
+    if (file_.IsOpen()) {
+        FlushFileBuffers(file_.Get());
+        file_.Close();
     }
+}
+
+bool CFileIO::OpenFile() {
+    CloseFile();
     if (fileName_.empty()) {
         return false;
     }
     if (Exists(fileName_)) {
         fileName_ = NumberedFileName(fileName_);
     }
-    file_ = CreateFileW(fileName_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    SetFilePointer(file_, 0, nullptr, FILE_END);
-    recordStart_ = Position(file_);
-    return true;
-}
-
-LONG CFileIO::WriteBytes(const WCHAR* text) {
-    if (torn_) {
-        return 0;
-    }
-    char bytes[Common::kAnsiBufferSize];
-    const int count = Common::ToAnsi(text, bytes);
-    if (!pending_.Add(file_, bytes, static_cast<std::size_t>(count))) {
-        torn_ = true;
-        return 0;
-    }
-    recordLength_ += static_cast<ULONGLONG>(count);
-    return count;
+    return OpenAtEnd(fileName_.c_str(), GENERIC_WRITE,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
 // Nobody else writes the file (it is shared for reading only), so what lies past the
 // record's start is this record's.
 bool CFileIO::EndRecord() {
-    const bool whole = pending_.WriteOut(file_) && !torn_;
-    if (whole) {
-        recordStart_ += recordLength_;
+    recordWhole_ = WriteOut();
+    if (recordWhole_) {
+        recordStart_ = fileEnd_;
     } else {
-        LONG high = static_cast<LONG>(recordStart_ >> 32);
-        SetFilePointer(file_, static_cast<LONG>(recordStart_ & 0xFFFFFFFF), &high, FILE_BEGIN);
-        SetEndOfFile(file_);
-        torn_ = false;
+        CutBack();
     }
-    recordLength_ = 0;
-    return whole;
-}
-
-LONG CFileIO::Write(const WCHAR* text) {
-    return WriteRecordPart(text, nullptr);
-}
-
-LONG CFileIO::WriteLine(const WCHAR* text) {
-    return WriteRecordPart(text, OLESTR("\r\n"));
-}
-
-// Inside a record the bytes wait for the record's Unlock, which writes the record whole or
-// not at all; a lone write is a record of its own and goes out now.
-LONG CFileIO::WriteRecordPart(const WCHAR* text, const WCHAR* lineEnd) {
-    const bool lone = !lock_.IsHeldByCurrentThread();
-    Common::CAutoLock guard(&lock_);
-    if (file_ == INVALID_HANDLE_VALUE && !OpenFile()) {
-        return -1;
-    }
-    const LONG written = WriteBytes(text);
-    if (lineEnd != nullptr) {
-        WriteBytes(lineEnd);
-    }
-    if (lone && !EndRecord()) {
-        return 0;
-    }
-    return written;
+    return recordWhole_;
 }
 
 LONG CFileIO::Flush() {
     Common::CAutoLock guard(&lock_);
-    if (file_ != INVALID_HANDLE_VALUE && autoflush_) {
+    if (file_.IsOpen() && autoflush_) {
         EndRecord();
-        FlushFileBuffers(file_);
+        FlushFileBuffers(file_.Get());
     }
     return 0;
 }

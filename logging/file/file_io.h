@@ -1,15 +1,13 @@
 // One log file per subject, opened at the first write and kept open.
 #pragma once
 
-#include "logging/common/ansi_text.h"
 #include "logging/common/critical_section.h"
-#include "logging/common/reference.h"
-#include "logging/interfaces.h"
+#include "logging/common/record_sink.h"
 #include "logging/text_builder.h"
 
 namespace Jotter::File {
 
-class CFileIO final : public Common::CReference<ILogIO> {
+class CFileIO final : public Common::CRecordSink<Common::CCriticalSection> {
 public:
     CFileIO(const WCHAR* subject, bool autoflush, const WCHAR* location);
     // The same, with the creation time and the host's folder given (for tests).
@@ -19,31 +17,25 @@ public:
 
     LONG Lock() override;
     LONG Unlock() override;
-    // Bytes of the text written (inside a record: taken into it), 0 when the system could
-    // not take them, or -1 when the file cannot be opened. A record the system cannot take
-    // whole is cut back off the file.
-    LONG WriteLine(const WCHAR* text) override;
-    LONG Write(const WCHAR* text) override;
+    // Write and WriteLine answer the bytes of the text written (inside a record: taken
+    // into it; the line end is not counted), 0 when the system could not take them, or -1
+    // when the file cannot be opened. A record the system cannot take whole is cut back
+    // off the file.
     LONG Flush() override;
 
     const WideString& FileName() const { return fileName_; }
 
 private:
+    bool InRecord() const override { return lock_.IsHeldByCurrentThread(); }
+    bool HasFile() override { return file_.IsOpen() || OpenFile(); }
     bool OpenFile();
-    LONG WriteBytes(const WCHAR* text);
-    LONG WriteRecordPart(const WCHAR* text, const WCHAR* lineEnd);
+    void CloseFile();
     // Writes out the record's bytes; false, and the record cut off, when they fell short.
     bool EndRecord();
 
     WideString fileName_;
-    HANDLE file_;
-    Common::CCriticalSection lock_;
     bool autoflush_;
     WideString location_;
-    Common::CPendingBytes pending_;
-    ULONGLONG recordStart_ = 0;
-    ULONGLONG recordLength_ = 0;
-    bool torn_ = false;
 };
 
 // folder + subject + "-YYYY-MM-DD [hh-mm-ss].log"

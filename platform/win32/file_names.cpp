@@ -1,4 +1,5 @@
 // Operations on files by name: move, delete, attributes.
+#include "file_attributes.h"
 #include "file_errors.h"
 #include "native_path.h"
 #include "share_locks.h"
@@ -16,12 +17,6 @@ using namespace knobset::win32;
 
 namespace {
 
-constexpr mode_t write_bits = S_IWUSR | S_IWGRP | S_IWOTH;
-
-bool is_read_only(mode_t mode) {
-    return (mode & write_bits) == 0;
-}
-
 // Without RENAME_NOREPLACE support in the file system, a check first (racy, but only
 // against other programs' renames).
 int rename_without_replacing(const std::string& from, const std::string& to) {
@@ -37,17 +32,6 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
         return -1;
     }
     return ::rename(from.c_str(), to.c_str());
-}
-
-DWORD target_attributes(mode_t mode) {
-    DWORD attributes = 0;
-    if (S_ISDIR(mode)) {
-        attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    }
-    if (is_read_only(mode)) {
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    }
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
 BOOL sharing_violation() {

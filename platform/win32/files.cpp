@@ -1,6 +1,8 @@
 // CreateFileW and the operations on an open file handle.
+#include "file_attributes.h"
 #include "file_errors.h"
 #include "file_object.h"
+#include "file_time.h"
 #include "native_path.h"
 #include "share_locks.h"
 
@@ -92,6 +94,71 @@ bool seek_to_overlapped(int fd, const OVERLAPPED* overlapped) {
     const auto offset = static_cast<off_t>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) |
                                            overlapped->Offset);
     return ::lseek(fd, offset, SEEK_SET) >= 0;
+}
+
+// The new position, or -1 with the last error set. A position past limit fails with
+// ERROR_INVALID_PARAMETER.
+LONGLONG move_file_pointer(HANDLE handle, LONGLONG distance, LONGLONG limit, DWORD moveMethod) {
+    const auto file = file_of(handle);
+    if (!file) {
+        return -1;
+    }
+    const int fd = file->fd();
+    LONGLONG position = 0;
+    if (moveMethod == FILE_END && (limit > std::numeric_limits<LONG>::max() || file->at_start())) {
+        // One call: the system refuses a negative position itself, and a handle that was
+        // at 0 goes back there when the new position does not fit.
+        position = ::lseek(fd, distance, SEEK_END);
+        if (position > limit) {
+            ::lseek(fd, 0, SEEK_SET);
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (position < 0) {
+            if (errno != EINVAL) {
+                fail_with_errno();
+                return -1;
+            }
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return -1;
+        }
+    } else {
+        off_t base = 0;
+        switch (moveMethod) {
+        case FILE_BEGIN:
+            break;
+        case FILE_CURRENT:
+            base = ::lseek(fd, 0, SEEK_CUR);
+            break;
+        case FILE_END: {
+            struct stat status {};
+            base = ::fstat(fd, &status) == 0 ? status.st_size : -1;
+            break;
+        }
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (base < 0) {
+            fail_with_errno();
+            return -1;
+        }
+        position = base + distance;
+        if (position < 0) {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return -1;
+        }
+        if (position > limit) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return -1;
+        }
+        if (::lseek(fd, position, SEEK_SET) < 0) {
+            fail_with_errno();
+            return -1;
+        }
+    }
+    file->leave_start();
+    return position;
 }
 
 } // namespace
@@ -232,10 +299,6 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD
 
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceToMoveHigh,
                             DWORD moveMethod) {
-    const auto file = file_of(handle);
-    if (!file) {
-        return INVALID_SET_FILE_POINTER;
-    }
     // With a high part the two halves form one signed 64-bit distance.
     const LONGLONG distance =
         distanceToMoveHigh == nullptr
@@ -245,67 +308,29 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distanceToMove, PLONG distanceTo
                   static_cast<DWORD>(distanceToMove));
     const LONGLONG limit = distanceToMoveHigh == nullptr ? std::numeric_limits<LONG>::max()
                                                          : std::numeric_limits<LONGLONG>::max();
-    const int fd = file->fd();
-    LONGLONG position = 0;
-    if (moveMethod == FILE_END && (distanceToMoveHigh != nullptr || file->at_start())) {
-        // One call: the system refuses a negative position itself, and a handle that was
-        // at 0 goes back there when the new position does not fit.
-        position = ::lseek(fd, distance, SEEK_END);
-        if (position > limit) {
-            ::lseek(fd, 0, SEEK_SET);
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (position < 0) {
-            if (errno != EINVAL) {
-                fail_with_errno();
-                return INVALID_SET_FILE_POINTER;
-            }
-            SetLastError(ERROR_NEGATIVE_SEEK);
-            return INVALID_SET_FILE_POINTER;
-        }
-    } else {
-        off_t base = 0;
-        switch (moveMethod) {
-        case FILE_BEGIN:
-            break;
-        case FILE_CURRENT:
-            base = ::lseek(fd, 0, SEEK_CUR);
-            break;
-        case FILE_END: {
-            struct stat status {};
-            base = ::fstat(fd, &status) == 0 ? status.st_size : -1;
-            break;
-        }
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (base < 0) {
-            fail_with_errno();
-            return INVALID_SET_FILE_POINTER;
-        }
-        position = base + distance;
-        if (position < 0) {
-            SetLastError(ERROR_NEGATIVE_SEEK);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (position > limit) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return INVALID_SET_FILE_POINTER;
-        }
-        if (::lseek(fd, position, SEEK_SET) < 0) {
-            fail_with_errno();
-            return INVALID_SET_FILE_POINTER;
-        }
+    const LONGLONG position = move_file_pointer(handle, distance, limit, moveMethod);
+    if (position < 0) {
+        return INVALID_SET_FILE_POINTER;
     }
-    file->leave_start();
     if (distanceToMoveHigh != nullptr) {
         *distanceToMoveHigh = static_cast<LONG>(static_cast<ULONGLONG>(position) >> 32);
     }
     // A low part of 0xFFFFFFFF is then told from a failure by the last error.
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(position);
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distanceToMove,
+                             PLARGE_INTEGER newFilePointer, DWORD moveMethod) {
+    const LONGLONG position = move_file_pointer(handle, distanceToMove.QuadPart,
+                                                std::numeric_limits<LONGLONG>::max(), moveMethod);
+    if (position < 0) {
+        return FALSE;
+    }
+    if (newFilePointer != nullptr) {
+        newFilePointer->QuadPart = position;
+    }
+    return TRUE;
 }
 
 DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {
@@ -324,6 +349,33 @@ DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD fileSizeHigh) {
     }
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(size);
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    const auto file = file_of(handle);
+    if (!file) {
+        return FALSE;
+    }
+    struct stat status {};
+    if (::fstat(file->fd(), &status) != 0) {
+        return fail_with_errno();
+    }
+    const auto time = [](const timespec& at) {
+        return file_time_of(unix_epoch_ticks + at.tv_sec * ticks_per_second + at.tv_nsec / 100);
+    };
+    const auto size = static_cast<ULONGLONG>(status.st_size);
+    const auto index = static_cast<ULONGLONG>(status.st_ino);
+    *information = BY_HANDLE_FILE_INFORMATION{target_attributes(status.st_mode),
+                                              time(status.st_ctim),
+                                              time(status.st_atim),
+                                              time(status.st_mtim),
+                                              static_cast<DWORD>(status.st_dev),
+                                              static_cast<DWORD>(size >> 32),
+                                              static_cast<DWORD>(size),
+                                              static_cast<DWORD>(status.st_nlink),
+                                              static_cast<DWORD>(index >> 32),
+                                              static_cast<DWORD>(index)};
+    return TRUE;
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE handle) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -86,10 +87,40 @@ private:
     int fd_ = -1;
 };
 
+// The lock file's first byte in shared memory, so that marking it costs no system call.
+class Mark {
+public:
+    explicit Mark(int fd) {
+        struct stat status {};
+        // The byte must lie inside the file, or touching it faults.
+        if (::fstat(fd, &status) != 0 || (status.st_size < 1 && ::ftruncate(fd, 1) != 0)) {
+            return;
+        }
+        void* mapped = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped != MAP_FAILED) {
+            byte_ = static_cast<char*>(mapped);
+        }
+    }
+    ~Mark() {
+        if (byte_ != nullptr) {
+            ::munmap(byte_, 1);
+        }
+    }
+    Mark(const Mark&) = delete;
+    Mark& operator=(const Mark&) = delete;
+    char* get() const { return byte_; }
+
+private:
+    char* byte_ = nullptr;
+};
+
 struct LockFile {
+    explicit LockFile(int fd) : descriptor(fd), checked(Clock::now()), mark(fd) {}
+
     Descriptor descriptor;
     int users = 0;
     Clock::time_point checked;
+    Mark mark;
 };
 
 // Every error-log record creates its mutex afresh; the folder check and the lock file's
@@ -109,7 +140,7 @@ public:
         return trusted(name) != nullptr || check_folder();
     }
 
-    int acquire(const std::string& name) {
+    LockFileUse acquire(const std::string& name) {
         std::lock_guard guard(lock_);
         forget_after_fork();
         LockFile* file = trusted(name);
@@ -117,10 +148,10 @@ public:
             file = recheck_or_open(name);
         }
         if (file == nullptr) {
-            return -1;
+            return {};
         }
         ++file->users;
-        return file->descriptor.get();
+        return {file->descriptor.get(), file->mark.get()};
     }
 
     void release(int fd) {
@@ -183,7 +214,7 @@ private:
         if (current_.size() >= most_kept_open) {
             close_unused();
         }
-        auto file = std::make_unique<LockFile>(LockFile{Descriptor(fd), 0, Clock::now()});
+        auto file = std::make_unique<LockFile>(fd);
         LockFile* added = file.get();
         open_.emplace(fd, std::move(file));
         current_.emplace(name, fd);
@@ -264,7 +295,7 @@ bool lock_folder_usable(const std::string& lock_file_name) {
     return LockFiles::instance().usable(lock_file_name);
 }
 
-int acquire_lock_file(const std::string& lock_file_name) {
+LockFileUse acquire_lock_file(const std::string& lock_file_name) {
     return LockFiles::instance().acquire(lock_file_name);
 }
 

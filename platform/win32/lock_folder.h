@@ -24,10 +24,17 @@ int open_private_folder(const std::string& path);
 // repeated at most a second later.
 bool lock_folder_usable(const std::string& lock_file_name);
 
-// A descriptor of the lock file, shared by this process's mutexes of that name and kept
-// open between them, or -1 with the last error set. Give it back with release_lock_file;
+// A lock file, shared by this process's mutexes of that name and kept open between them.
+// mark is its first byte mapped into memory (shared with every process that maps it), or
+// null when it cannot be mapped.
+struct LockFileUse {
+    int fd = -1;
+    char* mark = nullptr;
+};
+
+// The lock file, or fd -1 with the last error set. Give it back with release_lock_file;
 // never close it.
-int acquire_lock_file(const std::string& lock_file_name);
+LockFileUse acquire_lock_file(const std::string& lock_file_name);
 void release_lock_file(int lock_file);
 
 // A file name for a mutex name that stays inside the folder: letters, digits, '-' and

@@ -6,6 +6,7 @@
 #include "platform/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <sys/file.h>
@@ -46,26 +47,38 @@ thread_local OwnedByThread owned_by_this_thread;
 constexpr char held_mark = 'H';
 constexpr char free_mark = '-';
 
-// A mark that cannot be written only costs the next owner its abandonment report.
-bool write_mark(int lock_file, char mark) {
-    return ::pwrite(lock_file, &mark, 1, 0) == 1;
+// A mark that cannot be written only costs the next owner its abandonment report. The
+// mapped byte is used when there is one: it spares two system calls per ownership.
+bool write_mark(const LockFileUse& lock_file, char mark) {
+    if (lock_file.mark == nullptr) {
+        return ::pwrite(lock_file.fd, &mark, 1, 0) == 1;
+    }
+    std::atomic_ref<char>(*lock_file.mark).store(mark, std::memory_order_release);
+    return true;
 }
 
-DWORD mark_held(int lock_file) {
+DWORD mark_held(const LockFileUse& lock_file) {
     char last = free_mark;
-    const bool abandoned = ::pread(lock_file, &last, 1, 0) == 1 && last == held_mark;
-    write_mark(lock_file, held_mark);
-    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+    if (lock_file.mark != nullptr) {
+        last =
+            std::atomic_ref<char>(*lock_file.mark).exchange(held_mark, std::memory_order_acq_rel);
+    } else {
+        if (::pread(lock_file.fd, &last, 1, 0) != 1) {
+            last = free_mark;
+        }
+        write_mark(lock_file, held_mark);
+    }
+    return last == held_mark ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
 } // namespace
 
 MutexObject::~MutexObject() {
-    if (held_file_ >= 0 && held_file_ != lock_file_) {
-        ::close(held_file_);
+    if (held_fd_ >= 0 && held_fd_ != lock_file_.fd) {
+        ::close(held_fd_);
     }
-    if (lock_file_ >= 0) {
-        release_lock_file(lock_file_);
+    if (lock_file_.fd >= 0) {
+        release_lock_file(lock_file_.fd);
     }
 }
 
@@ -159,42 +172,42 @@ DWORD MutexObject::lock_across_processes(std::optional<Clock::time_point> deadli
     if (lock_file_name_.empty()) {
         return WAIT_OBJECT_0;
     }
-    if (lock_file_ < 0) {
+    if (lock_file_.fd < 0) {
         lock_file_ = acquire_lock_file(lock_file_name_);
-        if (lock_file_ < 0) {
+        if (lock_file_.fd < 0) {
             return WAIT_FAILED;
         }
     }
     if (!deadline) {
-        while (::flock(lock_file_, LOCK_EX) != 0) {
+        while (::flock(lock_file_.fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 SetLastError(ERROR_INVALID_HANDLE);
                 return WAIT_FAILED;
             }
         }
-        held_file_ = lock_file_;
+        held_fd_ = lock_file_.fd;
         return mark_held(lock_file_);
     }
-    const LockFileWait waited = wait_for_lock_file(lock_file_, *deadline);
+    const LockFileWait waited = wait_for_lock_file(lock_file_.fd, *deadline);
     if (waited.result != WAIT_OBJECT_0) {
         return waited.result;
     }
-    held_file_ = waited.holder;
-    return mark_held(held_file_);
+    held_fd_ = waited.holder;
+    return mark_held(lock_file_);
 }
 
 void MutexObject::unlock_across_processes(bool released) {
-    if (held_file_ < 0) {
+    if (held_fd_ < 0) {
         return;
     }
     if (released) {
-        write_mark(held_file_, free_mark);
+        write_mark(lock_file_, free_mark);
     }
-    ::flock(held_file_, LOCK_UN);
-    if (held_file_ != lock_file_) {
-        ::close(held_file_);
+    ::flock(held_fd_, LOCK_UN);
+    if (held_fd_ != lock_file_.fd) {
+        ::close(held_fd_);
     }
-    held_file_ = -1;
+    held_fd_ = -1;
 }
 
 } // namespace knobset::win32

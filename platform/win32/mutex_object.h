@@ -4,6 +4,7 @@
 #pragma once
 
 #include "handle_table.h"
+#include "lock_folder.h"
 
 #include "platform/types.h"
 
@@ -50,9 +51,9 @@ private:
     bool abandoned_ = false;
     // Touched only by the thread that is taking or holds ownership.
     std::string lock_file_name_;
-    int lock_file_ = -1;
-    // The descriptor whose flock is held (lock_file_ or one of its own), -1 when none.
-    int held_file_ = -1;
+    LockFileUse lock_file_;
+    // The descriptor whose flock is held (lock_file_'s or one of its own), -1 when none.
+    int held_fd_ = -1;
 };
 
 } // namespace knobset::win32

@@ -16,12 +16,16 @@ enum Kind { read_kind, write_kind, delete_kind, kind_count };
 // Far past any log file, and below the largest offset a lock may cover.
 constexpr off_t first_share_byte = off_t{1} << 62;
 
-// Each kind's two bytes side by side, so that the usual sets lie in few runs.
+// Ordered so that the usual sets lie in one run each: a writer that lets others read
+// (the error log) places bytes 2-5 and looks at 0-3, a reader places 3-5 or 4-5.
+constexpr int granted_offset[kind_count] = {4, 2, 1};
+constexpr int denied_offset[kind_count] = {0, 3, 5};
+
 constexpr off_t granted_byte(int kind) {
-    return first_share_byte + 2 * kind;
+    return first_share_byte + granted_offset[kind];
 }
 constexpr off_t denied_byte(int kind) {
-    return first_share_byte + 2 * kind + 1;
+    return first_share_byte + denied_offset[kind];
 }
 constexpr int share_byte_count = 2 * kind_count;
 

@@ -4,6 +4,7 @@
 #include "error_log_window.h"
 #include "logging/error_log_io.h"
 #include "platform/files.h"
+#include "platform/kernel.h"
 #include "platform/synch.h"
 #include "test_support.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 using namespace Jotter;
 using namespace std::chrono_literals;
 using JotterTest::ChildProcess;
+using JotterTest::PrivateLog;
 using JotterTest::ReadBytes;
 using JotterTest::ReadErrorLogWindow;
 using JotterTest::RunProblem;
@@ -42,13 +45,6 @@ bool AppearsInTime(const fs::path& marker) {
 std::vector<std::string> WriterArguments(const fs::path& file, LONG limit, int count, int tag) {
     return {"errorlog", file.string(), std::to_string(limit), std::to_string(count),
             "P" + std::to_string(tag)};
-}
-
-// A log of this test process alone: the error log's lock is named after the file's base
-// name, and other tests' processes writing a "tarn.log" at the same time would share it
-// (waiting for it, or taking an abandonment meant for this file).
-fs::path PrivateLog(const fs::path& folder, const char* stem) {
-    return folder / (stem + ("-" + std::to_string(GetCurrentProcessId())) + ".log");
 }
 
 // Writers of one error log; the first `killed` of them write half their records, then
@@ -112,7 +108,7 @@ TEST(ErrorLogStress, TwoWritersKilledHoldingTheLock) {
 
 TEST(ErrorLogLock, AStoppedHolderCostsTheRecordNotTheCaller) {
     TemporaryFolder folder;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = PrivateLog(folder.Path(), "tarn");
     const fs::path marker = folder.Path() / "held";
     ChildProcess holder(TestProgram("jotter_host"), {"hold", file.string(), marker.string()});
     ASSERT_TRUE(holder.Started());
@@ -170,7 +166,7 @@ TEST(ErrorLogLock, ARecordAfterAWriterKilledMidLineStartsOnALineOfItsOwn) {
 
 TEST(ErrorLogSharing, AWriterOutsideTheLockDelaysTheRecord) {
     TemporaryFolder folder;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = PrivateLog(folder.Path(), "tarn");
     WriteBytes(file, "before\r\n");
     const HANDLE other = CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -186,7 +182,7 @@ TEST(ErrorLogSharing, AWriterOutsideTheLockDelaysTheRecord) {
 
 TEST(ErrorLogSharing, AReaderSharingTheFileLosesNoRecord) {
     TemporaryFolder folder;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = PrivateLog(folder.Path(), "tarn");
     const HANDLE reader = CreateFileW(Wide(file).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -204,7 +200,7 @@ TEST(ErrorLogSharing, AReaderSharingTheFileLosesNoRecord) {
 
 TEST(ErrorLogBanner, AFirstRecordThatFailsLeavesTheBannerToTheNext) {
     TemporaryFolder folder;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = PrivateLog(folder.Path(), "tarn");
     ChildProcess child(TestProgram("jotter_host"), {"after-failure", file.string()});
     ASSERT_EQ(child.Wait(), 0);
     const auto lines = SplitLines(ReadBytes(file));

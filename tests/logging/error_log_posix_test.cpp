@@ -35,7 +35,7 @@ int InChild(Body body) {
 TEST(ErrorLogSessions, WritersWithOtherRuntimeFoldersKeepEveryRecord) {
     TemporaryFolder folder;
     TemporaryFolder desktop;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = JotterTest::PrivateLog(folder.Path(), "tarn");
     constexpr int kCount = 1500;
     std::vector<std::unique_ptr<ChildProcess>> writers;
     for (int i = 0; i < 2; ++i) {

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // the record is given up, never written without it.
 TEST(ErrorLogNamedObjects, AnEventWithTheLocksNameGivesRecordsUp) {
     TemporaryFolder folder;
-    const fs::path file = folder.Path() / "tarn.log";
+    const fs::path file = JotterTest::PrivateLog(folder.Path(), "tarn");
     const WideString name = ErrorLogMutexName(Wide(file).c_str());
     const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
     ASSERT_NE(event, nullptr);

@@ -104,4 +104,8 @@ std::filesystem::path SiblingProgram(const std::string& name) {
     return self.parent_path() / (name + self.extension().string());
 }
 
+std::filesystem::path PrivateLog(const std::filesystem::path& folder, const char* stem) {
+    return folder / (stem + ("-" + std::to_string(GetCurrentProcessId())) + ".log");
+}
+
 } // namespace JotterTest

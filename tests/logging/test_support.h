@@ -92,4 +92,10 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 // A program built beside this test program, by its name without extension.
 std::filesystem::path SiblingProgram(const std::string& name);
 
+// An error log in folder whose lock belongs to this test process alone: the lock is named
+// after the file's base name, and other tests' processes writing a "tarn.log" at the same
+// time would share it (waiting behind a stopped holder, or taking an abandonment meant
+// for this file).
+std::filesystem::path PrivateLog(const std::filesystem::path& folder, const char* stem);
+
 } // namespace JotterTest

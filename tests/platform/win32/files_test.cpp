@@ -233,6 +233,30 @@ TEST(FileHandle, PointerMovesReadsAndSetEndOfFile) {
     EXPECT_EQ(contents(folder.file("data")), "0123");
 }
 
+TEST(FileHandle, InformationByHandleIsTheOpenFiles) {
+    TempFolder folder;
+    FileHandle file(open(folder.wide("data"), read_write, share_all, CREATE_NEW));
+    write_text(file.get(), "0123456789");
+    FileHandle again(open(folder.wide("data"), GENERIC_READ, share_all, OPEN_EXISTING));
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    ASSERT_TRUE(GetFileInformationByHandle(file.get(), &first));
+    ASSERT_TRUE(GetFileInformationByHandle(again.get(), &second));
+    EXPECT_EQ(first.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(first.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(first.nFileSizeHigh, 0u);
+    EXPECT_EQ(first.nFileSizeLow, 10u);
+    EXPECT_EQ(first.nNumberOfLinks, 1u);
+    // Two handles on one file name the same file.
+    EXPECT_EQ(first.dwVolumeSerialNumber, second.dwVolumeSerialNumber);
+    EXPECT_EQ(first.nFileIndexHigh, second.nFileIndexHigh);
+    EXPECT_EQ(first.nFileIndexLow, second.nFileIndexLow);
+    EXPECT_NE(first.ftLastWriteTime.dwHighDateTime, 0u);
+
+    EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &first));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(FileHandle, AccessIsWhatWasAskedFor) {
     TempFolder folder;
     FileHandle writer(open(folder.wide("w"), GENERIC_WRITE, share_all, CREATE_NEW));

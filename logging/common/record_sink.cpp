@@ -1,0 +1,70 @@
+#include "logging/common/record_sink.h"
+
+#include "logging/common/critical_section.h"
+#include "logging/common/lock.h"
+#include "logging/common/mutex.h"
+
+namespace Jotter::Common {
+
+template <class LockType>
+bool CRecordSink<LockType>::OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags) {
+    file_.Reset(CreateFileW(name, access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, flags, nullptr));
+    if (!file_.IsOpen()) {
+        return false;
+    }
+    const LONGLONG end = file_.Seek(0, FILE_END);
+    if (end < 0) {
+        file_.Close();
+        return false;
+    }
+    recordStart_ = static_cast<ULONGLONG>(end);
+    fileEnd_ = recordStart_;
+    return true;
+}
+
+template <class LockType>
+bool CRecordSink<LockType>::WriteOut() {
+    const auto size = static_cast<DWORD>(record_.Size());
+    DWORD written = 0;
+    const bool whole =
+        size == 0 ||
+        (WriteFile(file_.Get(), record_.Data(), size, &written, nullptr) && written == size);
+    fileEnd_ += written;
+    record_.Clear();
+    torn_ = torn_ || !whole;
+    return whole;
+}
+
+template <class LockType>
+void CRecordSink<LockType>::CutBack() {
+    file_.Seek(static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
+    SetEndOfFile(file_.Get());
+    fileEnd_ = recordStart_;
+    torn_ = false;
+}
+
+template <class LockType>
+LONG CRecordSink<LockType>::WritePart(const WCHAR* text, const WCHAR* lineEnd) {
+    const auto take = [&]() -> LONG {
+        if (!HasFile()) {
+            return answers_.noFile;
+        }
+        const LONG taken = record_.AppendAnsi(text);
+        const LONG ended = lineEnd != nullptr ? record_.AppendAnsi(lineEnd) : 0;
+        return answers_.countsLineEnd ? taken + ended : taken;
+    };
+    if (InRecord()) {
+        return take();
+    }
+    LONG taken = 0;
+    {
+        CAutoLock<ILogIO> record(this);
+        taken = take();
+    }
+    return taken < 0 || recordWhole_ ? taken : 0;
+}
+
+template class CRecordSink<CCriticalSection>;
+template class CRecordSink<CMutex>;
+
+} // namespace Jotter::Common
