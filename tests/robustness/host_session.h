@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Knobset.h"
-#include "comclass/com_ptr.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 namespace knobset::robustness {
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 using Text = std::u16string_view;
 
 struct ExpectedParam {

@@ -1,9 +1,9 @@
 // Creating the server's classes through the platform's activation, what their objects
 // answer, and when the library may unload.
-#include "comclass/com_ptr.h"
 #include "outer_object.h"
 #include "platform/automation.h"
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/rpcproxy.h"
 #include "server_classes.h"
 #include "server_library.h"
@@ -12,7 +12,7 @@
 
 #include <thread>
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 
 namespace {
 
