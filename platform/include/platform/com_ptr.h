@@ -9,13 +9,15 @@
 
 namespace knobset::platform {
 
-template <class T>
-struct ComReference {
-    using Value = T*;
-    static constexpr Value Empty() noexcept { return nullptr; }
-    static bool Holds(Value object) noexcept { return object != nullptr; }
-    static void Close(Value object) noexcept { object->Release(); }
+struct ReleaseReference {
+    template <class T>
+    void operator()(T* object) const noexcept {
+        object->Release();
+    }
 };
+
+template <class T>
+using ComReference = NullablePolicy<T*, ReleaseReference>;
 
 template <class T>
 class ComPtr : public UniqueHolder<ComReference<T>> {

@@ -8,14 +8,11 @@
 
 namespace knobset::platform {
 
-struct BstrPolicy {
-    using Value = BSTR;
-    static constexpr Value Empty() noexcept { return nullptr; }
-    static bool Holds(Value text) noexcept { return text != nullptr; }
-    static void Close(Value text) noexcept { SysFreeString(text); }
+struct FreeBstr {
+    void operator()(BSTR text) const noexcept { SysFreeString(text); }
 };
 
-using UniqueBstr = UniqueHolder<BstrPolicy>;
+using UniqueBstr = UniqueHolder<NullablePolicy<BSTR, FreeBstr>>;
 
 // The whole of a BSTR, embedded NULs included; a null BSTR is empty.
 inline std::basic_string_view<OLECHAR> ViewOf(BSTR text) noexcept {

@@ -7,21 +7,18 @@
 
 namespace knobset::platform {
 
-struct HandlePolicy {
-    using Value = HANDLE;
-    static constexpr Value Empty() noexcept { return nullptr; }
-    static bool Holds(Value handle) noexcept { return handle != nullptr; }
-    static void Close(Value handle) noexcept { CloseHandle(handle); }
+struct CloseKernelHandle {
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
 
 struct FileHandlePolicy {
     using Value = HANDLE;
     static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
     static bool Holds(Value handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
-    static void Close(Value handle) noexcept { CloseHandle(handle); }
+    static void Close(Value handle) noexcept { CloseKernelHandle{}(handle); }
 };
 
-using UniqueHandle = UniqueHolder<HandlePolicy>;
+using UniqueHandle = UniqueHolder<NullablePolicy<HANDLE, CloseKernelHandle>>;
 using UniqueFileHandle = UniqueHolder<FileHandlePolicy>;
 
 } // namespace knobset::platform

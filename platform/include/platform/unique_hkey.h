@@ -6,13 +6,10 @@
 
 namespace knobset::platform {
 
-struct RegistryKeyPolicy {
-    using Value = HKEY;
-    static constexpr Value Empty() noexcept { return nullptr; }
-    static bool Holds(Value key) noexcept { return key != nullptr; }
-    static void Close(Value key) noexcept { RegCloseKey(key); }
+struct CloseKey {
+    void operator()(HKEY key) const noexcept { RegCloseKey(key); }
 };
 
-using UniqueHkey = UniqueHolder<RegistryKeyPolicy>;
+using UniqueHkey = UniqueHolder<NullablePolicy<HKEY, CloseKey>>;
 
 } // namespace knobset::platform

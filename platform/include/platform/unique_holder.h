@@ -61,4 +61,13 @@ private:
     Value m_value = Policy::Empty();
 };
 
+// The policy of the many kinds whose empty value is null; a Closer object closes.
+template <class T, class Closer>
+struct NullablePolicy {
+    using Value = T;
+    static constexpr Value Empty() noexcept { return nullptr; }
+    static constexpr bool Holds(Value value) noexcept { return value != nullptr; }
+    static void Close(Value value) noexcept { Closer{}(value); }
+};
+
 } // namespace knobset::platform

@@ -8,25 +8,17 @@
 
 namespace knobset::platform {
 
-template <class T>
-struct TaskMemoryPolicy {
-    using Value = T*;
-    static constexpr Value Empty() noexcept { return nullptr; }
-    static bool Holds(Value memory) noexcept { return memory != nullptr; }
-    static void Close(Value memory) noexcept { CoTaskMemFree(memory); }
+struct FreeTaskMemory {
+    void operator()(void* memory) const noexcept { CoTaskMemFree(memory); }
+};
+
+struct FreeLocalMemory {
+    void operator()(void* memory) const noexcept { LocalFree(memory); }
 };
 
 template <class T>
-struct LocalMemoryPolicy {
-    using Value = T*;
-    static constexpr Value Empty() noexcept { return nullptr; }
-    static bool Holds(Value memory) noexcept { return memory != nullptr; }
-    static void Close(Value memory) noexcept { LocalFree(memory); }
-};
-
+using UniqueTaskMemory = UniqueHolder<NullablePolicy<T*, FreeTaskMemory>>;
 template <class T>
-using UniqueTaskMemory = UniqueHolder<TaskMemoryPolicy<T>>;
-template <class T>
-using UniqueLocalMemory = UniqueHolder<LocalMemoryPolicy<T>>;
+using UniqueLocalMemory = UniqueHolder<NullablePolicy<T*, FreeLocalMemory>>;
 
 } // namespace knobset::platform
