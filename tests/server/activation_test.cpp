@@ -103,17 +103,16 @@ TEST_P(ActivationTest, MarshalledToAnotherApartmentIsTheSamePointer) {
     ASSERT_EQ(
         CoMarshalInterThreadInterfaceInStream(*GetParam().identity, object.Get(), stream.Put()),
         S_OK);
-    void* unmarshalled = nullptr;
+    ComPtr<IUnknown> unmarshalled; // of the identity's interface, released as any
     HRESULT result = E_FAIL;
     std::thread([&] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        result =
-            CoGetInterfaceAndReleaseStream(stream.Detach(), *GetParam().identity, &unmarshalled);
+        result = CoGetInterfaceAndReleaseStream(stream.Detach(), *GetParam().identity,
+                                                unmarshalled.PutVoid());
         CoUninitialize();
     }).join();
     ASSERT_EQ(result, S_OK);
-    EXPECT_EQ(unmarshalled, static_cast<void*>(object.Get()));
-    static_cast<IUnknown*>(unmarshalled)->Release();
+    EXPECT_EQ(static_cast<void*>(unmarshalled.Get()), static_cast<void*>(object.Get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllClasses, ActivationTest, ::testing::ValuesIn(ServerClasses()),
