@@ -471,15 +471,14 @@ TEST(VariantChangeTypeTest, ConvertsInPlace) {
     EXPECT_EQ(value->vt, VT_BSTR);
     EXPECT_EQ(text_of(value->bstrVal), Text(OLESTR("12")));
 
-    BSTR referenced = SysAllocString(OLESTR("3"));
+    Bstr referenced(SysAllocString(OLESTR("3")));
     ASSERT_EQ(VariantClear(value.Address()), S_OK);
     value->vt = VT_BYREF | VT_BSTR;
-    value->pbstrVal = &referenced;
+    value->pbstrVal = referenced.Address();
     ASSERT_EQ(VariantChangeType(value.Address(), value.Address(), 0, VT_I4), S_OK);
     EXPECT_EQ(value->vt, VT_I4);
     EXPECT_EQ(value->lVal, 3);
-    EXPECT_EQ(text_of(referenced), Text(OLESTR("3")));
-    SysFreeString(referenced);
+    EXPECT_EQ(text_of(referenced.Get()), Text(OLESTR("3")));
 }
 
 TEST(VariantChangeTypeTest, BetweenInterfaces) {

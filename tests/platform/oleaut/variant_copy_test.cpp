@@ -41,12 +41,12 @@ TEST(VariantCopyTest, ClearingAndCopyingCountInterfaceReferences) {
 TEST(VariantCopyTest, ReferencesAreCopiedAsReferencesAndNeverReleased) {
     CountingObject object;
     IUnknown* held = object.unknown();
-    BSTR string = SysAllocString(OLESTR("owned by the caller"));
+    Bstr string(SysAllocString(OLESTR("owned by the caller")));
     struct Case {
         VARTYPE type;
         void* target;
     };
-    const Case cases[] = {{VT_BYREF | VT_UNKNOWN, &held}, {VT_BYREF | VT_BSTR, &string}};
+    const Case cases[] = {{VT_BYREF | VT_UNKNOWN, &held}, {VT_BYREF | VT_BSTR, string.Address()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Variant source;
@@ -60,8 +60,7 @@ TEST(VariantCopyTest, ReferencesAreCopiedAsReferencesAndNeverReleased) {
         }
         EXPECT_EQ(object.references(), 1u);
     }
-    EXPECT_EQ(text_of(string), Text(OLESTR("owned by the caller")));
-    SysFreeString(string);
+    EXPECT_EQ(text_of(string.Get()), Text(OLESTR("owned by the caller")));
 }
 
 TEST(VariantCopyTest, ReplacesTheDestinationsOldContent) {
@@ -91,7 +90,7 @@ TEST(VariantCopyTest, CopyingOntoItselfKeepsTheValue) {
 TEST(VariantCopyTest, CopyIndDereferences) {
     CountingObject object;
     IUnknown* held = object.unknown();
-    BSTR string = SysAllocString(OLESTR("text"));
+    Bstr string(SysAllocString(OLESTR("text")));
     LONG number = -7;
     VARIANT inner;
     VariantInit(&inner);
@@ -107,10 +106,10 @@ TEST(VariantCopyTest, CopyIndDereferences) {
     EXPECT_EQ(copy->lVal, -7);
 
     source->vt = VT_BYREF | VT_BSTR;
-    source->pbstrVal = &string;
+    source->pbstrVal = string.Address();
     ASSERT_EQ(VariantCopyInd(copy.Address(), source.Address()), S_OK);
     EXPECT_EQ(copy->vt, VT_BSTR);
-    EXPECT_NE(copy->bstrVal, string);
+    EXPECT_NE(copy->bstrVal, string.Get());
     EXPECT_EQ(text_of(copy->bstrVal), Text(OLESTR("text")));
 
     source->vt = VT_BYREF | VT_UNKNOWN;
@@ -128,12 +127,11 @@ TEST(VariantCopyTest, CopyIndDereferences) {
 
     // In place: the reference is replaced by its value.
     source->vt = VT_BYREF | VT_BSTR;
-    source->pbstrVal = &string;
+    source->pbstrVal = string.Address();
     ASSERT_EQ(VariantCopyInd(source.Address(), source.Address()), S_OK);
     EXPECT_EQ(source->vt, VT_BSTR);
-    EXPECT_NE(source->bstrVal, string);
+    EXPECT_NE(source->bstrVal, string.Get());
     EXPECT_EQ(text_of(source->bstrVal), Text(OLESTR("text")));
-    SysFreeString(string);
 }
 
 TEST(VariantCopyTest, InvalidTypesAreRefused) {
