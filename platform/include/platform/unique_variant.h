@@ -11,11 +11,8 @@ namespace knobset::platform {
 
 struct VariantPolicy {
     using Value = VARIANT;
-    static Value Empty() noexcept {
-        VARIANT value;
-        VariantInit(&value);
-        return value;
-    }
+    // What VariantInit makes (VT_EMPTY is zero), without a call into the library.
+    static constexpr Value Empty() noexcept { return VARIANT{}; }
     static bool Holds(const Value& value) noexcept { return value.vt != VT_EMPTY; }
     static void Close(Value& value) noexcept { VariantClear(&value); }
 };
