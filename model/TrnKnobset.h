@@ -6,10 +6,10 @@
 #include "TrnKnobsetSections.h"
 #include "comclass/coclass.h"
 #include "comclass/com_object.h"
-#include "comclass/com_ptr.h"
 #include "comclass/free_threaded_marshaler.h"
 #include "comclass/implements.h"
 #include "comclass/object_root.h"
+#include "platform/com_ptr.h"
 
 class CTrnKnobset
     : public comclass::ObjectRoot,
@@ -23,5 +23,5 @@ public:
     HRESULT STDMETHODCALLTYPE Initialize(IUnknown* node) override;
 
 private:
-    comclass::ComPtr<comclass::ComObject<CTrnKnobsetSections>> m_sections;
+    knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetSections>> m_sections;
 };

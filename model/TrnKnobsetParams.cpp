@@ -15,7 +15,7 @@ HRESULT CTrnKnobsetParams::FinalConstruct() {
 }
 
 void CTrnKnobsetParams::AddParam(WideView key, WideView value) {
-    comclass::ComPtr<comclass::ComObject<CTrnKnobsetParam>> param;
+    knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetParam>> param;
     ThrowResultIfFailed(comclass::MakeComObject(param));
     param->Init(key, value);
     m_items.Append(std::move(param));

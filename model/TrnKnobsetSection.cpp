@@ -11,7 +11,7 @@ HRESULT CTrnKnobsetSection::FinalConstruct() {
 
 void CTrnKnobsetSection::Init(knobset::model::WideView name, ITrnKnobsetParams* params) {
     m_name = knobset::model::CopyText(name);
-    m_params = comclass::ComPtr<ITrnKnobsetParams>(params);
+    m_params = knobset::platform::ComPtr<ITrnKnobsetParams>(params);
 }
 
 HRESULT CTrnKnobsetSection::get_Name(BSTR* name) {

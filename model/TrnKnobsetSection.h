@@ -4,11 +4,11 @@
 
 #include "Knobset.h"
 #include "comclass/coclass.h"
-#include "comclass/com_ptr.h"
 #include "comclass/free_threaded_marshaler.h"
 #include "comclass/implements.h"
 #include "comclass/object_root.h"
 #include "counted_text.h"
+#include "platform/com_ptr.h"
 
 class CTrnKnobsetSection
     : public comclass::ObjectRoot,
@@ -30,5 +30,5 @@ public:
 
 private:
     knobset::model::WideString m_name;
-    comclass::ComPtr<ITrnKnobsetParams> m_params;
+    knobset::platform::ComPtr<ITrnKnobsetParams> m_params;
 };

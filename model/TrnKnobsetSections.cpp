@@ -15,7 +15,7 @@ HRESULT CTrnKnobsetSections::FinalConstruct() {
 }
 
 void CTrnKnobsetSections::AddSection(WideView name, ITrnKnobsetParams* params) {
-    comclass::ComPtr<comclass::ComObject<CTrnKnobsetSection>> section;
+    knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetSection>> section;
     ThrowResultIfFailed(comclass::MakeComObject(section));
     section->Init(name, params);
     m_items.Append(std::move(section));

@@ -6,8 +6,8 @@
 #include "comclass/com_error.h"
 #include "comclass/enum_variant.h"
 #include "item_list.h"
+#include "platform/unique_variant.h"
 #include "result_throw.h"
-#include "scoped_variant.h"
 
 #include <memory>
 
@@ -20,8 +20,8 @@ namespace knobset::model {
 // items appended later do not show in it.
 template <class Item>
 void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
-    const std::unique_ptr<VariantArray> snapshot =
-        RaiseAtlIfOutOfMemory([&] { return std::make_unique<VariantArray>(items.Count()); });
+    const std::unique_ptr<platform::VariantArray> snapshot = RaiseAtlIfOutOfMemory(
+        [&] { return std::make_unique<platform::VariantArray>(items.Count()); });
     for (std::size_t i = 0; i < items.Count(); ++i) {
         VARIANT element; // borrowed: the collection's reference keeps the item alive
         element.vt = VT_UNKNOWN;
@@ -30,7 +30,8 @@ void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
             throw CAtlException(hr);
         }
     }
-    const comclass::ComPtr<comclass::EnumVariant> created = comclass::EnumVariant::Create();
+    const knobset::platform::ComPtr<comclass::EnumVariant> created =
+        comclass::EnumVariant::Create();
     ThrowResultIfFailed(
         created->Init(snapshot->begin(), snapshot->end(), nullptr, comclass::EnumeratorCopyMode));
     ThrowResultIfFailed(
@@ -40,18 +41,19 @@ void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
 // A position index: anything VariantChangeType turns into VT_UINT. A copy or conversion
 // that fails is raised as _com_error.
 inline UINT PositionOf(VARIANT& index) {
-    ScopedVariant copy;
-    if (const HRESULT hr = VariantCopy(copy.get(), &index); FAILED(hr)) {
+    platform::UniqueVariant copy;
+    if (const HRESULT hr = VariantCopy(copy.Put(), &index); FAILED(hr)) {
         throw _com_error(hr);
     }
-    if ((*copy).vt == VT_UINT) {
-        return (*copy).uintVal;
+    if (copy->vt == VT_UINT) {
+        return copy->uintVal;
     }
-    ScopedVariant converted;
-    if (const HRESULT hr = VariantChangeType(converted.get(), copy.get(), 0, VT_UINT); FAILED(hr)) {
+    platform::UniqueVariant converted;
+    if (const HRESULT hr = VariantChangeType(converted.Put(), copy.Address(), 0, VT_UINT);
+        FAILED(hr)) {
         throw _com_error(hr);
     }
-    return (*converted).uintVal;
+    return converted->uintVal;
 }
 
 // A reference for the caller, through QueryInterface; its failure is thrown.

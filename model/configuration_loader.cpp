@@ -2,10 +2,10 @@
 
 #include "TrnKnobsetParams.h"
 #include "comclass/com_error.h"
-#include "comclass/com_ptr.h"
 #include "comclass/com_raise.h"
 #include "comclass/creator.h"
 #include "counted_text.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
 #include "result_throw.h"
 
@@ -15,11 +15,11 @@ namespace knobset::model {
 
 namespace {
 
-using comclass::ComPtr;
 using comclass::ThrowIfMissing;
+using knobset::platform::ComPtr;
 
-OwnedBstr NewDomText(const OLECHAR* text) {
-    OwnedBstr copy(SysAllocString(text));
+UniqueBstr NewDomText(const OLECHAR* text) {
+    UniqueBstr copy(SysAllocString(text));
     if (!copy) {
         throw _com_error(E_OUTOFMEMORY);
     }
@@ -28,11 +28,11 @@ OwnedBstr NewDomText(const OLECHAR* text) {
 
 // The texts the loader hands to the DOM, allocated once per load.
 struct Patterns {
-    OwnedBstr config = NewDomText(OLESTR("plugin:config"));
-    OwnedBstr section = NewDomText(OLESTR("plugin:section"));
-    OwnedBstr param = NewDomText(OLESTR("plugin:param"));
-    OwnedBstr name = NewDomText(OLESTR("name"));
-    OwnedBstr key = NewDomText(OLESTR("key"));
+    UniqueBstr config = NewDomText(OLESTR("plugin:config"));
+    UniqueBstr section = NewDomText(OLESTR("plugin:section"));
+    UniqueBstr param = NewDomText(OLESTR("plugin:param"));
+    UniqueBstr name = NewDomText(OLESTR("name"));
+    UniqueBstr key = NewDomText(OLESTR("key"));
 };
 
 // S_FALSE with nothing is how the DOM says "none"; S_OK with nothing is a broken answer,
@@ -44,9 +44,9 @@ void ThrowIfOkButMissing(HRESULT result, const T* answer) {
     }
 }
 
-ComPtr<IXMLDOMNodeList> SelectChildren(IXMLDOMNode* node, const OwnedBstr& pattern) {
+ComPtr<IXMLDOMNodeList> SelectChildren(IXMLDOMNode* node, const UniqueBstr& pattern) {
     ComPtr<IXMLDOMNodeList> list;
-    comclass::RaiseComErrorIfFailed(node->selectNodes(pattern.get(), list.Put()), node);
+    comclass::RaiseComErrorIfFailed(node->selectNodes(pattern.Get(), list.Put()), node);
     ThrowIfMissing(list.Get());
     return list;
 }
@@ -66,22 +66,22 @@ ComPtr<IXMLDOMNode> ItemAt(IXMLDOMNodeList* list, LONG position) {
     return node;
 }
 
-OwnedBstr TextOf(IXMLDOMNode* node) {
+UniqueBstr TextOf(IXMLDOMNode* node) {
     BSTR text = nullptr;
     const HRESULT hr = node->get_text(&text);
     comclass::RaiseComErrorIfFailed(hr, node);
-    OwnedBstr owned(text);
-    ThrowIfOkButMissing(hr, owned.get());
+    UniqueBstr owned(text);
+    ThrowIfOkButMissing(hr, owned.Get());
     return owned;
 }
 
 // False when the element has no such attribute.
-bool ReadAttribute(IXMLDOMNode* element, const OwnedBstr& name, OwnedBstr& text) {
+bool ReadAttribute(IXMLDOMNode* element, const UniqueBstr& name, UniqueBstr& text) {
     ComPtr<IXMLDOMNamedNodeMap> attributes;
     comclass::RaiseComErrorIfFailed(element->get_attributes(attributes.Put()), element);
     ThrowIfMissing(attributes.Get());
     ComPtr<IXMLDOMNode> attribute;
-    const HRESULT hr = attributes->getNamedItem(name.get(), attribute.Put());
+    const HRESULT hr = attributes->getNamedItem(name.Get(), attribute.Put());
     comclass::RaiseComErrorIfFailed(hr, attributes.Get());
     ThrowIfOkButMissing(hr, attribute.Get());
     if (!attribute) {
@@ -111,12 +111,12 @@ void LoadParams(IXMLDOMNode* section, const Patterns& patterns, CTrnKnobsetParam
         params.Reserve(static_cast<std::size_t>(std::max<LONG>(length, 0)));
     };
     ForEachNode(list.Get(), reserve, [&](IXMLDOMNode* param) {
-        OwnedBstr key;
+        UniqueBstr key;
         if (!ReadAttribute(param, patterns.key, key)) {
             return;
         }
-        const OwnedBstr value = TextOf(param);
-        params.AddParam(ViewOf(key.get()), ViewOf(value.get()));
+        const UniqueBstr value = TextOf(param);
+        params.AddParam(ViewOf(key.Get()), ViewOf(value.Get()));
     });
 }
 
@@ -126,17 +126,17 @@ void LoadSections(IXMLDOMNode* config, const Patterns& patterns, CTrnKnobsetSect
         sections.Reserve(static_cast<std::size_t>(std::max<LONG>(length, 0)));
     };
     ForEachNode(list.Get(), reserve, [&](IXMLDOMNode* section) {
-        OwnedBstr name;
+        UniqueBstr name;
         if (!ReadAttribute(section, patterns.name, name)) {
             return;
         }
         // A section whose collection cannot be made is left out, without an error.
-        comclass::ComPtr<comclass::ComObject<CTrnKnobsetParams>> params;
+        knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetParams>> params;
         if (FAILED(comclass::MakeComObject(params)) || !params) {
             return;
         }
         LoadParams(section, patterns, *params.Get());
-        sections.AddSection(ViewOf(name.get()), params.Get());
+        sections.AddSection(ViewOf(name.Get()), params.Get());
     });
 }
 

@@ -4,9 +4,9 @@
 
 #include "comclass/atl_exception.h"
 #include "platform/automation.h"
+#include "platform/unique_bstr.h"
 #include "result_throw.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,15 +15,8 @@ namespace knobset::model {
 using WideString = std::basic_string<WCHAR>;
 using WideView = std::basic_string_view<WCHAR>;
 
-struct BstrRelease {
-    void operator()(OLECHAR* text) const noexcept { SysFreeString(text); }
-};
-using OwnedBstr = std::unique_ptr<OLECHAR, BstrRelease>;
-
-// The whole of a BSTR, embedded NULs included; a null BSTR is empty.
-inline WideView ViewOf(BSTR text) noexcept {
-    return text ? WideView(text, SysStringLen(text)) : WideView();
-}
+using platform::UniqueBstr;
+using platform::ViewOf;
 
 // The part before the first NUL.
 inline WideView UpToNul(WideView text) noexcept {

@@ -4,9 +4,9 @@
 
 #include "comclass/atl_exception.h"
 #include "comclass/com_object.h"
-#include "comclass/com_ptr.h"
 #include "counted_text.h"
 #include "name_index.h"
+#include "platform/com_ptr.h"
 #include "platform/out_of_memory.h"
 #include "result_throw.h"
 
@@ -42,7 +42,7 @@ public:
 
     // Takes over the reference item holds. When the list cannot grow it raises
     // CAtlException(E_OUTOFMEMORY) and is left as it was.
-    void Append(comclass::ComPtr<Object> item) {
+    void Append(knobset::platform::ComPtr<Object> item) {
         if (m_items.size() >= static_cast<std::size_t>(std::numeric_limits<LONG>::max())) {
             throw CAtlException(E_OUTOFMEMORY);
         }
@@ -65,7 +65,7 @@ private:
         return [this](std::uint32_t position) { return m_items[position]->LookupKey(); };
     }
 
-    std::vector<comclass::ComPtr<Object>> m_items;
+    std::vector<knobset::platform::ComPtr<Object>> m_items;
     NameIndex m_index;
 };
 

@@ -38,7 +38,7 @@ HRESULT HandleCurrentException(SourceLine where) noexcept {
     } catch (const _com_error& error) {
         Trace(Jotter::kLevelError, where, [&] { return ComErrorTrace(error); });
         // The caller fetches the details with GetErrorInfo, logged or not.
-        if (const comclass::ComPtr<IErrorInfo> info = error.ErrorInfo()) {
+        if (const knobset::platform::ComPtr<IErrorInfo> info = error.ErrorInfo()) {
             SetErrorInfo(0, info.Get());
         }
         return error.Error();

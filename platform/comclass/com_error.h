@@ -3,12 +3,13 @@
 // implementation for mingw, so this one serves both targets.
 #pragma once
 
-#include "comclass/com_ptr.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 #include "platform/kernel.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_memory.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace comclass {
@@ -35,34 +36,20 @@ inline void AppendAscii(ErrorText& text, const char* ascii) {
     }
 }
 
-struct LocalMemoryRelease {
-    void operator()(WCHAR* memory) const noexcept { LocalFree(memory); }
-};
-
-struct StringRelease {
-    void operator()(OLECHAR* text) const noexcept { SysFreeString(text); }
-};
-using OwnedBstr = std::unique_ptr<OLECHAR, StringRelease>;
-
-inline ErrorText TextOf(const OwnedBstr& text) {
-    return text ? ErrorText(text.get(), SysStringLen(text.get())) : ErrorText();
-}
-
 } // namespace Detail
 
 // The system's message-table text for code in the user's default language, without its
 // final line break; empty when the system has none.
 inline ErrorText SystemMessageText(HRESULT code) {
-    WCHAR* allocated = nullptr;
+    knobset::platform::UniqueLocalMemory<WCHAR> owned;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
-    const std::unique_ptr<WCHAR, Detail::LocalMemoryRelease> owned(allocated);
+        reinterpret_cast<LPWSTR>(owned.Put()), 0, nullptr);
     if (length == 0 || !owned) {
         return {};
     }
-    ErrorText text(owned.get(), length);
+    ErrorText text(owned.Get(), length);
     if (!text.empty() && text.back() == OLESTR('\n')) {
         text.pop_back();
         if (!text.empty() && text.back() == OLESTR('\r')) {
@@ -96,34 +83,30 @@ inline ErrorText ErrorMessageText(HRESULT code) {
 
 class _com_error {
 public:
-    explicit _com_error(HRESULT result, comclass::ComPtr<IErrorInfo> info = {}) noexcept
+    explicit _com_error(HRESULT result, knobset::platform::ComPtr<IErrorInfo> info = {}) noexcept
         : m_hresult(result), m_info(std::move(info)) {}
 
     HRESULT Error() const noexcept { return m_hresult; }
     // A reference of the caller's own; empty when the error came without information.
-    comclass::ComPtr<IErrorInfo> ErrorInfo() const noexcept { return m_info; }
+    knobset::platform::ComPtr<IErrorInfo> ErrorInfo() const noexcept { return m_info; }
     comclass::ErrorText ErrorMessage() const { return comclass::ErrorMessageText(m_hresult); }
     // Empty when there is no error information or it gives none.
     comclass::ErrorText Source() const {
-        comclass::Detail::OwnedBstr text;
+        knobset::platform::UniqueBstr text;
         if (m_info) {
-            BSTR source = nullptr;
-            m_info->GetSource(&source);
-            text.reset(source);
+            m_info->GetSource(text.Put());
         }
-        return comclass::Detail::TextOf(text);
+        return comclass::ErrorText(knobset::platform::ViewOf(text.Get()));
     }
     comclass::ErrorText Description() const {
-        comclass::Detail::OwnedBstr text;
+        knobset::platform::UniqueBstr text;
         if (m_info) {
-            BSTR description = nullptr;
-            m_info->GetDescription(&description);
-            text.reset(description);
+            m_info->GetDescription(text.Put());
         }
-        return comclass::Detail::TextOf(text);
+        return comclass::ErrorText(knobset::platform::ViewOf(text.Get()));
     }
 
 private:
     HRESULT m_hresult;
-    comclass::ComPtr<IErrorInfo> m_info;
+    knobset::platform::ComPtr<IErrorInfo> m_info;
 };

@@ -1,6 +1,9 @@
 #include "comclass/com_module.h"
 
 #include "comclass/init_failure.h"
+#include "platform/com_ptr.h"
+
+#include <utility>
 
 namespace comclass {
 
@@ -12,10 +15,7 @@ ComModule::ComModule(std::span<ObjectMapEntry> objectMap) noexcept : m_objectMap
 
 ComModule::~ComModule() {
     for (ObjectMapEntry& entry : m_objectMap) {
-        if (IUnknown* classObject = entry.classObject) {
-            entry.classObject = nullptr;
-            classObject->Release();
-        }
+        knobset::platform::ComPtr<IUnknown>::Adopt(std::exchange(entry.classObject, nullptr));
     }
 }
 

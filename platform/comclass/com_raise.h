@@ -3,19 +3,19 @@
 #pragma once
 
 #include "comclass/com_error.h"
-#include "comclass/com_ptr.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 #include "platform/unknown.h"
 
 namespace comclass {
 
 // The thread's current error information, if object keeps it for calls through iid.
-inline ComPtr<IErrorInfo> ErrorInfoFrom(IUnknown* object, REFIID iid) noexcept {
-    ComPtr<IErrorInfo> info;
+inline knobset::platform::ComPtr<IErrorInfo> ErrorInfoFrom(IUnknown* object, REFIID iid) noexcept {
+    knobset::platform::ComPtr<IErrorInfo> info;
     if (object == nullptr) {
         return info;
     }
-    ComPtr<ISupportErrorInfo> support;
+    knobset::platform::ComPtr<ISupportErrorInfo> support;
     if (object->QueryInterface(uuidof<ISupportErrorInfo>(), support.PutVoid()) == S_OK && support &&
         support->InterfaceSupportsErrorInfo(iid) == S_OK) {
         if (GetErrorInfo(0, info.Put()) != S_OK) {

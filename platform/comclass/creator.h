@@ -4,10 +4,13 @@
 
 #include "comclass/aggregated_object.h"
 #include "comclass/com_object.h"
-#include "comclass/com_ptr.h"
+#include "platform/com_ptr.h"
 #include "platform/out_of_memory.h"
 
 namespace comclass {
+
+// The holder MakeComObject fills, under the name the class library's callers use.
+using knobset::platform::ComPtr;
 
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 

@@ -6,11 +6,12 @@
 #pragma once
 
 #include "comclass/com_object.h"
-#include "comclass/com_ptr.h"
 #include "comclass/creator.h"
 #include "comclass/implements.h"
 #include "comclass/object_root.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
+#include "platform/unique_variant.h"
 #include "platform/unknown.h"
 
 #include <algorithm>
@@ -26,7 +27,9 @@ struct VariantCopyPolicy {
     static HRESULT Copy(VARIANT* destination, VARIANT* source) noexcept {
         return VariantCopy(destination, source);
     }
-    static void Destroy(VARIANT* element) noexcept { VariantClear(element); }
+    static void Destroy(VARIANT* element) noexcept {
+        knobset::platform::VariantPolicy::Close(*element);
+    }
 };
 
 enum EnumeratorFlags : unsigned {
@@ -44,8 +47,8 @@ public:
 
     // One reference for the caller. Running out of memory, the one way creating an
     // enumerator fails, throws std::bad_alloc.
-    static ComPtr<Object> Create() {
-        ComPtr<Object> created;
+    static knobset::platform::ComPtr<Object> Create() {
+        knobset::platform::ComPtr<Object> created;
         if (FAILED(MakeComObject(created))) {
             throw std::bad_alloc();
         }
@@ -78,7 +81,7 @@ public:
             m_begin = begin;
         }
         m_end = m_begin + count;
-        m_owner = ComPtr<IUnknown>(owner);
+        m_owner = knobset::platform::ComPtr<IUnknown>(owner);
         m_position = m_begin;
         m_flags = flags;
         return S_OK;
@@ -135,7 +138,7 @@ public:
             return E_POINTER;
         }
         *copy = nullptr;
-        ComPtr<Object> clone;
+        knobset::platform::ComPtr<Object> clone;
         if (const HRESULT hr = MakeComObject(clone); FAILED(hr)) {
             return hr;
         }
@@ -174,7 +177,7 @@ private:
                    : 0;
     }
 
-    ComPtr<IUnknown> m_owner;
+    knobset::platform::ComPtr<IUnknown> m_owner;
     Element* m_begin = nullptr;
     Element* m_end = nullptr;
     Element* m_position = nullptr;

@@ -3,7 +3,7 @@
 // before that, IMarshal is not answered.
 #pragma once
 
-#include "comclass/com_ptr.h"
+#include "platform/com_ptr.h"
 #include "platform/types.h"
 #include "platform/unknown.h"
 
@@ -15,7 +15,8 @@ public:
     HRESULT AnswerQueryInterface(REFIID riid, void** object) noexcept;
 
 private:
-    ComPtr<IUnknown> m_marshaler; // the marshaler's inner (non-delegating) unknown
+    knobset::platform::ComPtr<IUnknown>
+        m_marshaler; // the marshaler's inner (non-delegating) unknown
 };
 
 } // namespace comclass

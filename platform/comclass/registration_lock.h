@@ -7,7 +7,7 @@
 #include "platform/types.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/unique_handle.h"
 #else
 #include "platform/registry_transaction.h"
 
@@ -36,7 +36,7 @@ public:
 private:
     HRESULT m_status;
 #ifdef _WIN32
-    HANDLE m_mutex = nullptr;
+    knobset::platform::UniqueHandle m_mutex;
     bool m_held = false;
 #else
     std::optional<knobset::RegistryTransaction> m_transaction;

@@ -17,12 +17,12 @@ HRESULT lastError() noexcept {
 } // namespace
 
 RegistrationLock::RegistrationLock() noexcept : m_status(S_OK) {
-    m_mutex = CreateMutexW(nullptr, FALSE, kMutexName);
+    m_mutex.Reset(CreateMutexW(nullptr, FALSE, kMutexName));
     if (!m_mutex) {
         m_status = lastError();
         return;
     }
-    switch (WaitForSingleObject(m_mutex, kWaitMilliseconds)) {
+    switch (WaitForSingleObject(m_mutex.Get(), kWaitMilliseconds)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED: // its holder died; the scripts rewrite what it left
         m_held = true;
@@ -38,14 +38,11 @@ RegistrationLock::RegistrationLock() noexcept : m_status(S_OK) {
 
 RegistrationLock::~RegistrationLock() {
     Finish(S_OK);
-    if (m_mutex) {
-        CloseHandle(m_mutex);
-    }
 }
 
 HRESULT RegistrationLock::Finish(HRESULT result) noexcept {
     if (m_held) {
-        ReleaseMutex(m_mutex);
+        ReleaseMutex(m_mutex.Get());
         m_held = false;
     }
     return result;

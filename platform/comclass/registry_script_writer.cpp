@@ -1,6 +1,6 @@
 #include "comclass/registry_script_writer.h"
 
-#include "comclass/registry_key.h"
+#include "platform/unique_hkey.h"
 
 namespace comclass {
 
@@ -41,7 +41,7 @@ HRESULT registerKey(HKEY parent, const ScriptKey& key) {
             return hr;
         }
     }
-    RegistryKey opened;
+    knobset::platform::UniqueHkey opened;
     if (HRESULT hr = fromStatus(RegCreateKeyExW(parent, key.name.c_str(), 0, nullptr,
                                                 REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                                                 nullptr, opened.Put(), nullptr));
@@ -89,7 +89,7 @@ HRESULT unregisterKey(HKEY parent, const ScriptKey& key) {
     }
     bool keep = key.removal == ScriptKey::Removal::NoRemove;
     {
-        RegistryKey opened;
+        knobset::platform::UniqueHkey opened;
         const LSTATUS status =
             RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, opened.Put());
         if (isMissing(status)) {

@@ -1,6 +1,7 @@
 // Error information: the object CreateErrorInfo makes, and the one slot per thread that
 // SetErrorInfo fills and GetErrorInfo empties.
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 
 #include "internal/ref_counted.h"
 
@@ -103,27 +104,7 @@ private:
 };
 
 // The calling thread's current error information; released when the thread ends.
-class ThreadErrorSlot {
-public:
-    ~ThreadErrorSlot() { reset(nullptr); }
-    void reset(IErrorInfo* info) {
-        IErrorInfo* previous = info_;
-        info_ = info;
-        if (previous != nullptr) {
-            previous->Release();
-        }
-    }
-    IErrorInfo* take() {
-        IErrorInfo* info = info_;
-        info_ = nullptr;
-        return info;
-    }
-
-private:
-    IErrorInfo* info_ = nullptr;
-};
-
-thread_local ThreadErrorSlot t_errorSlot;
+thread_local knobset::platform::ComPtr<IErrorInfo> t_errorSlot;
 
 } // namespace
 
@@ -139,10 +120,7 @@ HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info) {
     if (reserved != 0) {
         return E_INVALIDARG;
     }
-    if (info != nullptr) {
-        info->AddRef();
-    }
-    t_errorSlot.reset(info);
+    t_errorSlot = knobset::platform::ComPtr<IErrorInfo>(info);
     return S_OK;
 }
 
@@ -150,6 +128,6 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
     if (reserved != 0 || info == nullptr) {
         return E_INVALIDARG;
     }
-    *info = t_errorSlot.take();
+    *info = t_errorSlot.Detach();
     return *info == nullptr ? S_FALSE : S_OK;
 }

@@ -66,16 +66,16 @@ class Index {
 public:
     explicit Index(const IndexCase& c) {
         if (c.text) {
-            m_text = SysAllocStringLen(c.text->data(), static_cast<UINT>(c.text->size()));
+            m_text.Reset(SysAllocStringLen(c.text->data(), static_cast<UINT>(c.text->size())));
         }
         VariantInit(&m_value);
         m_value.vt = c.vt;
         switch (c.vt) {
         case VT_BSTR:
-            m_value.bstrVal = m_text;
+            m_value.bstrVal = m_text.Get();
             break;
         case VT_BSTR | VT_BYREF:
-            m_value.pbstrVal = &m_text;
+            m_value.pbstrVal = m_text.Address();
             break;
         case VT_I2:
             m_value.iVal = static_cast<SHORT>(c.number);
@@ -95,11 +95,10 @@ public:
     }
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
-    ~Index() { SysFreeString(m_text); }
     const VARIANT& value() const { return m_value; }
 
 private:
-    BSTR m_text = nullptr;
+    knobset::platform::UniqueBstr m_text;
     VARIANT m_value;
 };
 
@@ -266,8 +265,8 @@ TEST(Collections, LookupByNameMatchesAScanOfManyItems) {
 
     for (int query = 0; query < 500; ++query) {
         const Wide wanted = randomName();
-        const Bstr text(wanted);
-        const VARIANT index = NameIndex(text.get());
+        const Bstr text = BstrOf(wanted);
+        const VARIANT index = NameIndex(text.Get());
         const auto inSections = ScanFor(names, wanted, false);
         const auto inParams = ScanFor(names, wanted, true);
         ExpectIndexFinds<ITrnKnobsetSection>(sections.Get(), index,
@@ -298,11 +297,11 @@ TEST(Collections, RoomMadeAheadChangesNoLookup) {
         params->AddParam(keysAndValues[i].first, keysAndValues[i].second);
     }
     for (int i = 0; i < 50; ++i) {
-        const Bstr key(keysAndValues[static_cast<std::size_t>(i)].first);
-        ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), NameIndex(key.get()), At(i));
+        const Bstr key = BstrOf(keysAndValues[static_cast<std::size_t>(i)].first);
+        ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), NameIndex(key.Get()), At(i));
     }
-    const Bstr missing(OLESTR("k"));
-    ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), NameIndex(missing.get()), Fails(E_INVALIDARG));
+    const Bstr missing = BstrOf(OLESTR("k"));
+    ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), NameIndex(missing.Get()), Fails(E_INVALIDARG));
 }
 
 template <class Collection>
@@ -317,8 +316,8 @@ TEST(Collections, EmptyCollectionFindsNothing) {
     EXPECT_EQ(CountOf(sections.Get()), 0);
     ComPtr<ITrnKnobsetSection> section;
     EXPECT_EQ(sections->get_Item(PositionIndex(0), section.Put()), E_INVALIDARG);
-    const Bstr empty(OLESTR(""));
-    EXPECT_EQ(sections->get_Item(NameIndex(empty.get()), section.Put()), E_INVALIDARG);
+    const Bstr empty = BstrOf(OLESTR(""));
+    EXPECT_EQ(sections->get_Item(NameIndex(empty.Get()), section.Put()), E_INVALIDARG);
     EXPECT_EQ(sections->get_Item(NameIndex(nullptr), section.Put()), E_INVALIDARG);
 
     ComPtr<IUnknown> unknown;
@@ -327,7 +326,7 @@ TEST(Collections, EmptyCollectionFindsNothing) {
     ASSERT_EQ(unknown.As(enumerator), S_OK);
     Variant element;
     ULONG fetched = 7;
-    EXPECT_EQ(enumerator->Next(1, &element, &fetched), S_FALSE);
+    EXPECT_EQ(enumerator->Next(1, element.Address(), &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
 }
 
@@ -360,7 +359,7 @@ template <class Item>
 ComPtr<Item> Element(IEnumVARIANT* enumerator) {
     Variant element;
     ULONG fetched = 0;
-    EXPECT_EQ(enumerator->Next(1, &element, &fetched), S_OK);
+    EXPECT_EQ(enumerator->Next(1, element.Address(), &fetched), S_OK);
     EXPECT_EQ(element->vt, VT_UNKNOWN);
     ComPtr<Item> item;
     if (element->vt == VT_UNKNOWN && element->punkVal) {
@@ -382,7 +381,7 @@ TEST(Collections, EnumeratorIsASnapshotThatKeepsItsItems) {
     EXPECT_EQ(Read(Element<ITrnKnobsetParam>(before.Get()).Get(), &ITrnKnobsetParam::get_Key),
               "one");
     Variant element;
-    EXPECT_EQ(before->Next(1, &element, nullptr), S_FALSE) << "appended later: not shown";
+    EXPECT_EQ(before->Next(1, element.Address(), nullptr), S_FALSE) << "appended later: not shown";
     EXPECT_EQ(Read(Element<ITrnKnobsetParam>(after.Get()).Get(), &ITrnKnobsetParam::get_Key),
               "one");
     EXPECT_EQ(Read(Element<ITrnKnobsetParam>(after.Get()).Get(), &ITrnKnobsetParam::get_Key),

@@ -98,7 +98,8 @@ void ExpectConversionToTextFails(Collection* collection) {
     std::vector<VARIANT> elements = AllElements(collection);
     for (VARIANT& element : elements) {
         Variant converted;
-        EXPECT_EQ(VariantChangeType(&converted, &element, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(VariantChangeType(converted.Address(), &element, 0, VT_BSTR),
+                  DISP_E_TYPEMISMATCH);
         EXPECT_EQ(converted->vt, VT_EMPTY);
         // In place as well: the element stays what it was.
         IUnknown* const item = element.punkVal;

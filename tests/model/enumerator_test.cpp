@@ -176,7 +176,7 @@ TEST(Enumerator, CopiesAreIndependentOfTheSourceAndReleased) {
         EXPECT_EQ(object.References(), 1u) << "the enumerator's own copy";
         Variant handedOut;
         ULONG fetched = 0;
-        ASSERT_EQ(enumerator->Next(1, &handedOut, &fetched), S_OK);
+        ASSERT_EQ(enumerator->Next(1, handedOut.Address(), &fetched), S_OK);
         EXPECT_EQ(handedOut->punkVal, &object);
         EXPECT_EQ(object.References(), 2u) << "and the caller's";
     }

@@ -5,8 +5,8 @@
 // S_OK and nothing. Every other call answers E_NOTIMPL.
 #pragma once
 
-#include "comclass/com_ptr.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
 
 #include <functional>
@@ -141,7 +141,7 @@ private:
 class FakeList final : public FakeDispatch<IXMLDOMNodeList> {
 public:
     // get_item at failAt answers failure (with error information when supportsErrorInfo).
-    FakeList(std::vector<comclass::ComPtr<IXMLDOMNode>> nodes, std::optional<LONG> failAt,
+    FakeList(std::vector<knobset::platform::ComPtr<IXMLDOMNode>> nodes, std::optional<LONG> failAt,
              HRESULT failure)
         : FakeDispatch(false), m_nodes(std::move(nodes)), m_failAt(failAt), m_failure(failure) {}
 
@@ -153,7 +153,7 @@ public:
         if (index < 0 || index >= static_cast<LONG>(m_nodes.size())) {
             return S_FALSE;
         }
-        *item = comclass::ComPtr<IXMLDOMNode>(m_nodes[index]).Detach();
+        *item = knobset::platform::ComPtr<IXMLDOMNode>(m_nodes[index]).Detach();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
@@ -165,7 +165,7 @@ public:
     HRESULT STDMETHODCALLTYPE get__newEnum(IUnknown**) override { return E_NOTIMPL; }
 
 private:
-    std::vector<comclass::ComPtr<IXMLDOMNode>> m_nodes;
+    std::vector<knobset::platform::ComPtr<IXMLDOMNode>> m_nodes;
     std::optional<LONG> m_failAt;
     HRESULT m_failure;
 };

@@ -45,10 +45,10 @@ TEST(Items, EveryReadIsANewBstrOfTheCaller) {
     ASSERT_EQ(params->get_Item(PositionIndex(0), param.Put()), S_OK);
     Bstr first;
     Bstr second;
-    ASSERT_EQ(param->get_Key(first.put()), S_OK);
-    ASSERT_EQ(param->get_Key(second.put()), S_OK);
-    EXPECT_NE(first.get(), second.get());
-    first.get()[0] = OLESTR('X');
+    ASSERT_EQ(param->get_Key(first.Put()), S_OK);
+    ASSERT_EQ(param->get_Key(second.Put()), S_OK);
+    EXPECT_NE(first.Get(), second.Get());
+    first.Get()[0] = OLESTR('X');
     EXPECT_EQ(Read(param.Get(), &ITrnKnobsetParam::get_Key), "key");
 }
 

@@ -158,10 +158,10 @@ std::string TakeErrorInfo() {
 HRESULT FailWithErrorInfo(BSTR, IXMLDOMNodeList**) {
     ComPtr<ICreateErrorInfo> created;
     EXPECT_EQ(CreateErrorInfo(created.Put()), S_OK);
-    Bstr source(Widen("fake DOM"));
-    Bstr description(Widen("selection refused"));
-    created->SetSource(source.get());
-    created->SetDescription(description.get());
+    Bstr source = BstrOf(Widen("fake DOM"));
+    Bstr description = BstrOf(Widen("selection refused"));
+    created->SetSource(source.Get());
+    created->SetDescription(description.Get());
     ComPtr<IErrorInfo> info;
     EXPECT_EQ(created.As(info), S_OK);
     EXPECT_EQ(SetErrorInfo(0, info.Get()), S_OK);
@@ -207,9 +207,9 @@ TEST(Loader, FailurePartWayKeepsWhatWasAppended) {
     const ComPtr<IXMLDOMDocument2> document =
         Parse(Configuration("<plugin:config><plugin:section name='kept'/>"
                             "<plugin:section name='lost'/></plugin:config>"));
-    const Bstr pattern(Widen("plugin:config/plugin:section"));
+    const Bstr pattern = BstrOf(Widen("plugin:config/plugin:section"));
     ComPtr<IXMLDOMNodeList> realSections;
-    ASSERT_EQ(NodeOf(document.Get(), Given::Root)->selectNodes(pattern.get(), realSections.Put()),
+    ASSERT_EQ(NodeOf(document.Get(), Given::Root)->selectNodes(pattern.Get(), realSections.Put()),
               S_OK);
     std::vector<ComPtr<IXMLDOMNode>> sections(2);
     ASSERT_EQ(realSections->get_item(0, sections[0].Put()), S_OK);

@@ -55,13 +55,13 @@ ComPtr<Item> ItemAt(Collection* collection, LONG position) {
 
 Wide TextOf(ITrnKnobsetSection* section) {
     Bstr text;
-    EXPECT_EQ(section->get_Name(text.put()), S_OK);
-    return Wide(text.get(), SysStringLen(text.get()));
+    EXPECT_EQ(section->get_Name(text.Put()), S_OK);
+    return Wide(text.Get(), SysStringLen(text.Get()));
 }
 Wide TextOf(ITrnKnobsetParam* param) {
     Bstr text;
-    EXPECT_EQ(param->get_Key(text.put()), S_OK);
-    return Wide(text.get(), SysStringLen(text.get()));
+    EXPECT_EQ(param->get_Key(text.Put()), S_OK);
+    return Wide(text.Get(), SysStringLen(text.Get()));
 }
 
 // By name, each item finds the first item of its name; by enumeration, the items
@@ -85,9 +85,9 @@ void ExpectSameAccess(Collection* collection) {
         names.push_back(TextOf(items.back().Get()));
     }
     for (LONG i = 0; i < count; ++i) {
-        const Bstr name(names[i]);
+        const Bstr name = BstrOf(names[i]);
         ComPtr<Item> found;
-        ASSERT_EQ(collection->get_Item(NameIndex(name.get()), found.Put()), S_OK);
+        ASSERT_EQ(collection->get_Item(NameIndex(name.Get()), found.Put()), S_OK);
         LONG first = 0;
         while (names[first] != names[i]) {
             ++first;
@@ -100,7 +100,7 @@ void ExpectSameAccess(Collection* collection) {
     for (LONG i = 0; i < count; ++i) {
         Variant element;
         ULONG fetched = 0;
-        ASSERT_EQ(enumerator->Next(1, &element, &fetched), S_OK);
+        ASSERT_EQ(enumerator->Next(1, element.Address(), &fetched), S_OK);
         ASSERT_EQ(element->vt, VT_UNKNOWN);
         ComPtr<Item> item;
         ASSERT_EQ(
@@ -110,7 +110,7 @@ void ExpectSameAccess(Collection* collection) {
     }
     Variant after;
     ULONG fetched = 1;
-    EXPECT_EQ(enumerator->Next(1, &after, &fetched), S_FALSE);
+    EXPECT_EQ(enumerator->Next(1, after.Address(), &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
 }
 
@@ -194,20 +194,20 @@ ComPtr<IXMLDOMDocument2> NewDocument() {
         return document;
     }
     EXPECT_EQ(document->put_async(VARIANT_FALSE), S_OK);
-    const Bstr property(Widen("SelectionNamespaces"));
+    const Bstr property = BstrOf(Widen("SelectionNamespaces"));
     Variant value;
     value->vt = VT_BSTR;
     value->bstrVal =
         SysAllocString(Widen(std::string("xmlns:plugin='") + kPluginNamespace + "'").c_str());
-    EXPECT_EQ(document->setProperty(property.get(), *value), S_OK);
+    EXPECT_EQ(document->setProperty(property.Get(), value.Get()), S_OK);
     return document;
 }
 
 ComPtr<IXMLDOMDocument2> Parse(std::string_view xml) {
     ComPtr<IXMLDOMDocument2> document = NewDocument();
-    const Bstr text(FromUtf8(xml));
+    const Bstr text = BstrOf(FromUtf8(xml));
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    EXPECT_EQ(document->loadXML(text.get(), &loaded), S_OK) << xml;
+    EXPECT_EQ(document->loadXML(text.Get(), &loaded), S_OK) << xml;
     EXPECT_EQ(loaded, VARIANT_TRUE) << xml;
     return document;
 }
@@ -218,7 +218,7 @@ ComPtr<IXMLDOMDocument2> LoadFile(const std::string& path) {
     source->vt = VT_BSTR;
     source->bstrVal = SysAllocString(Widen(path).c_str());
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    EXPECT_EQ(document->load(*source, &loaded), S_OK) << path;
+    EXPECT_EQ(document->load(source.Get(), &loaded), S_OK) << path;
     EXPECT_EQ(loaded, VARIANT_TRUE) << path;
     return document;
 }
@@ -250,9 +250,9 @@ std::string Listing(ITrnKnobset* knobset) {
         for (LONG j = 0; j < paramCount; ++j) {
             const ComPtr<ITrnKnobsetParam> param = ItemAt<ITrnKnobsetParam>(params.Get(), j);
             Bstr value;
-            EXPECT_EQ(param->get_Value(value.put()), S_OK);
+            EXPECT_EQ(param->get_Value(value.Put()), S_OK);
             listing << "  [" << j << "] " << Quoted(TextOf(param.Get())) << " = "
-                    << Quoted(WideView(value.get(), SysStringLen(value.get()))) << "\n";
+                    << Quoted(WideView(value.Get(), SysStringLen(value.Get()))) << "\n";
         }
     }
     return listing.str();

@@ -7,9 +7,11 @@
 #include "TrnKnobsetParams.h"
 #include "TrnKnobsetSections.h"
 #include "comclass/com_object.h"
-#include "comclass/com_ptr.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 
 #include <string>
 #include <string_view>
@@ -18,43 +20,16 @@
 
 namespace knobset::model_test {
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 using Wide = std::basic_string<OLECHAR>;
 using WideView = std::basic_string_view<OLECHAR>;
 
-class Bstr {
-public:
-    Bstr() = default;
-    explicit Bstr(WideView text)
-        : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(m_text); }
+using Bstr = knobset::platform::UniqueBstr;
+using Variant = knobset::platform::UniqueVariant;
 
-    BSTR get() const { return m_text; }
-    BSTR* put() {
-        SysFreeString(m_text);
-        m_text = nullptr;
-        return &m_text;
-    }
-
-private:
-    BSTR m_text = nullptr;
-};
-
-class Variant {
-public:
-    Variant() { VariantInit(&m_value); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    ~Variant() { VariantClear(&m_value); }
-    VARIANT* operator&() { return &m_value; }
-    VARIANT& operator*() { return m_value; }
-    VARIANT* operator->() { return &m_value; }
-
-private:
-    VARIANT m_value;
-};
+inline Bstr BstrOf(WideView text) {
+    return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
 
 // UTF-8 for expectations and messages: ASCII as it is, every other code unit as \uXXXX,
 // so that a listing reads the same on both targets.
@@ -64,13 +39,11 @@ Wide Widen(std::string_view ascii);
 // A BSTR out-parameter's text, freed; "<null>" for a null BSTR.
 template <class Object, class Getter>
 std::string Read(Object* object, Getter getter) {
-    BSTR text = nullptr;
-    const HRESULT hr = (object->*getter)(&text);
-    std::string result = SUCCEEDED(hr) ? (text ? Printable(WideView(text, SysStringLen(text)))
-                                               : std::string("<null>"))
-                                       : "<failed>";
-    SysFreeString(text);
-    return result;
+    Bstr text;
+    const HRESULT hr = (object->*getter)(text.Put());
+    return SUCCEEDED(hr)
+               ? (text ? Printable(knobset::platform::ViewOf(text.Get())) : std::string("<null>"))
+               : "<failed>";
 }
 
 // Index VARIANTs of every kind get_Item is given.

@@ -60,11 +60,10 @@ VARIANT Name(BSTR name) {
 // A BSTR out-parameter compared with what it should hold, then freed.
 template <class Object, class Getter>
 void ExpectText(Object* object, Getter getter, Text expected, const char* what, Outcome& outcome) {
-    BSTR text = nullptr;
-    if (outcome.Check((object->*getter)(&text), what) && !Same(text, expected)) {
+    Bstr text;
+    if (outcome.Check((object->*getter)(text.Put()), what) && !Same(text.Get(), expected)) {
         outcome.Fault(what);
     }
-    SysFreeString(text);
 }
 
 void ExpectParam(ITrnKnobsetParam* param, const ExpectedParam& expected, Outcome& outcome) {
@@ -132,24 +131,22 @@ void Enumerate(IUnknown* unknown, std::size_t count, Compare&& compare, Outcome&
         return;
     }
     const auto next = [&](IEnumVARIANT* from, std::size_t expected) {
-        VARIANT element;
-        VariantInit(&element);
+        knobset::platform::UniqueVariant element;
         ULONG fetched = 0;
-        const HRESULT result = from->Next(1, &element, &fetched);
+        const HRESULT result = from->Next(1, element.Address(), &fetched);
         if (expected >= count) {
             if (result != S_FALSE || fetched != 0) {
                 outcome.Fault("IEnumVARIANT::Next past the end");
             }
         } else if (outcome.Check(result, "IEnumVARIANT::Next")) {
             ComPtr<Item> item;
-            if (fetched != 1 || element.vt != VT_UNKNOWN || element.punkVal == nullptr ||
-                FAILED(element.punkVal->QueryInterface(uuidof<Item>(), item.PutVoid()))) {
+            if (fetched != 1 || element->vt != VT_UNKNOWN || element->punkVal == nullptr ||
+                FAILED(element->punkVal->QueryInterface(uuidof<Item>(), item.PutVoid()))) {
                 outcome.Fault("IEnumVARIANT::Next handed back no item");
             } else {
                 compare(item.Get(), expected);
             }
         }
-        VariantClear(&element);
     };
     next(items.Get(), 0);
     ComPtr<IEnumVARIANT> clone;
@@ -192,7 +189,9 @@ const std::vector<ExpectedSection>& ExpectedSections() {
     return sections;
 }
 
-Bstr::Bstr(Text text) : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+Bstr BstrOf(Text text) {
+    return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
 
 RegisteredServer::RegisteredServer() : registered_(CallServerEntry("DllRegisterServer") == S_OK) {}
 
@@ -216,17 +215,17 @@ bool Outcome::Check(HRESULT call, const char* what) {
 
 Names::Names() {
     for (const ExpectedSection& section : ExpectedSections()) {
-        sections.emplace_back(section.name);
+        sections.push_back(BstrOf(section.name));
         keys.emplace_back();
         for (const ExpectedParam& param : section.params) {
-            keys.back().emplace_back(param.key);
+            keys.back().push_back(BstrOf(param.key));
         }
     }
 }
 
-DocumentText::DocumentText() : xml(kConfiguration) {
-    namespaces.vt = VT_BSTR;
-    namespaces.bstrVal = SysAllocString(u"xmlns:plugin='urn:knobset:plugin'");
+DocumentText::DocumentText() : xml(BstrOf(kConfiguration)) {
+    namespaces->vt = VT_BSTR;
+    namespaces->bstrVal = SysAllocString(u"xmlns:plugin='urn:knobset:plugin'");
 }
 
 ComPtr<IXMLDOMDocument2> LoadedDocument(DocumentText& text, Outcome& outcome) {
@@ -235,12 +234,12 @@ ComPtr<IXMLDOMDocument2> LoadedDocument(DocumentText& text, Outcome& outcome) {
                                         uuidof<IXMLDOMDocument2>(), document.PutVoid()),
                        "CoCreateInstance(DOMDocument60)") ||
         !outcome.Check(document->put_async(VARIANT_FALSE), "IXMLDOMDocument::put_async") ||
-        !outcome.Check(document->setProperty(text.property.get(), text.namespaces),
+        !outcome.Check(document->setProperty(text.property.Get(), text.namespaces.Get()),
                        "IXMLDOMDocument2::setProperty")) {
         return nullptr;
     }
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (!outcome.Check(document->loadXML(text.xml.get(), &loaded), "IXMLDOMDocument::loadXML")) {
+    if (!outcome.Check(document->loadXML(text.xml.Get(), &loaded), "IXMLDOMDocument::loadXML")) {
         return nullptr;
     }
     if (loaded != VARIANT_TRUE) {
@@ -317,7 +316,7 @@ void ReadByName(ITrnKnobset* knobset, const Names& names, Outcome& outcome) {
             ++first;
         }
         ComPtr<ITrnKnobsetSection> section;
-        if (!outcome.Check(sections->get_Item(Name(names.sections[at].get()), section.Put()),
+        if (!outcome.Check(sections->get_Item(Name(names.sections[at].Get()), section.Put()),
                            "ITrnKnobsetSections::get_Item by name")) {
             continue;
         }
@@ -326,7 +325,7 @@ void ReadByName(ITrnKnobset* knobset, const Names& names, Outcome& outcome) {
         const ComPtr<ITrnKnobsetParams> params = ParamsOf(section.Get(), outcome);
         for (std::size_t key = 0; params && key < expected[first].params.size(); ++key) {
             ComPtr<ITrnKnobsetParam> param;
-            if (outcome.Check(params->get_Item(Name(names.keys[first][key].get()), param.Put()),
+            if (outcome.Check(params->get_Item(Name(names.keys[first][key].Get()), param.Put()),
                               "ITrnKnobsetParams::get_Item by key")) {
                 ExpectParam(param.Get(), expected[first].params[key], outcome);
             }
@@ -340,7 +339,7 @@ void FailToFind(ITrnKnobset* knobset, const Names& names, Outcome& outcome) {
         return;
     }
     ComPtr<ITrnKnobsetSection> section;
-    const HRESULT result = sections->get_Item(Name(names.missing.get()), section.Put());
+    const HRESULT result = sections->get_Item(Name(names.missing.Get()), section.Put());
     if (result != E_INVALIDARG || section) {
         outcome.Fault("ITrnKnobsetSections::get_Item found a missing name");
     }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "Knobset.h"
-#include "comclass/com_ptr.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@
 
 namespace knobset::robustness {
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 using Text = std::u16string_view;
 
 struct ExpectedParam {
@@ -36,20 +38,9 @@ const std::vector<ExpectedSection>& ExpectedSections();
 // A section name the configuration does not have: get_Item traces E_INVALIDARG for it.
 inline constexpr Text kMissingName = u"Missing";
 
-// A BSTR made before the work it is used in.
-class Bstr {
-public:
-    explicit Bstr(Text text);
-    Bstr(Bstr&& other) noexcept : text_(other.text_) { other.text_ = nullptr; }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    Bstr& operator=(Bstr&&) = delete;
-    ~Bstr() { SysFreeString(text_); }
-    BSTR get() const { return text_; }
-
-private:
-    BSTR text_;
-};
+// BSTRs made before the work they are used in.
+using Bstr = knobset::platform::UniqueBstr;
+Bstr BstrOf(Text text);
 
 // Registers the server for this process's registry and unregisters it again; the
 // library itself is not kept loaded, so CoFreeUnusedLibraries can unload it.
@@ -86,13 +77,12 @@ struct Outcome {
 class DocumentText {
 public:
     DocumentText();
-    ~DocumentText() { VariantClear(&namespaces); }
     DocumentText(const DocumentText&) = delete;
     DocumentText& operator=(const DocumentText&) = delete;
 
     Bstr xml;
-    Bstr property{u"SelectionNamespaces"};
-    VARIANT namespaces;
+    Bstr property = BstrOf(u"SelectionNamespaces");
+    knobset::platform::UniqueVariant namespaces;
 };
 // A DOM document loaded with kConfiguration, the plugin prefix declared for selection.
 ComPtr<IXMLDOMDocument2> LoadedDocument(DocumentText& text, Outcome& outcome);
@@ -115,7 +105,7 @@ struct Names {
     Names();
     std::vector<Bstr> sections;
     std::vector<std::vector<Bstr>> keys;
-    Bstr missing{kMissingName};
+    Bstr missing = BstrOf(kMissingName);
 };
 // Finds every section by name (its first occurrence) and every param by key.
 void ReadByName(ITrnKnobset* knobset, const Names& names, Outcome& outcome);

@@ -1,9 +1,9 @@
 // Creating the server's classes through the platform's activation, what their objects
 // answer, and when the library may unload.
-#include "comclass/com_ptr.h"
 #include "outer_object.h"
 #include "platform/automation.h"
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/rpcproxy.h"
 #include "server_classes.h"
 #include "server_library.h"
@@ -12,7 +12,7 @@
 
 #include <thread>
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 
 namespace {
 
@@ -103,17 +103,16 @@ TEST_P(ActivationTest, MarshalledToAnotherApartmentIsTheSamePointer) {
     ASSERT_EQ(
         CoMarshalInterThreadInterfaceInStream(*GetParam().identity, object.Get(), stream.Put()),
         S_OK);
-    void* unmarshalled = nullptr;
+    ComPtr<IUnknown> unmarshalled; // of the identity's interface, released as any
     HRESULT result = E_FAIL;
     std::thread([&] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        result =
-            CoGetInterfaceAndReleaseStream(stream.Detach(), *GetParam().identity, &unmarshalled);
+        result = CoGetInterfaceAndReleaseStream(stream.Detach(), *GetParam().identity,
+                                                unmarshalled.PutVoid());
         CoUninitialize();
     }).join();
     ASSERT_EQ(result, S_OK);
-    EXPECT_EQ(unmarshalled, static_cast<void*>(object.Get()));
-    static_cast<IUnknown*>(unmarshalled)->Release();
+    EXPECT_EQ(static_cast<void*>(unmarshalled.Get()), static_cast<void*>(object.Get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllClasses, ActivationTest, ::testing::ValuesIn(ServerClasses()),

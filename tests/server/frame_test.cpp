@@ -1,9 +1,9 @@
 // The server's frame linked into the test: registration with scripts the test supplies,
 // and the proxy/stub table's own lookup.
-#include "comclass/registry_key.h"
 #include "comclass/registry_script.h"
 #include "knobset_module.h"
 #include "platform/kernel.h"
+#include "platform/unique_hkey.h"
 #include "proxy_stub.h"
 #include "registration.h"
 #include "server_classes.h"
@@ -48,7 +48,7 @@ private:
 bool scriptKeyExists(UINT id) {
     const std::string number = std::to_string(id);
     const Text path = Text(kTestRoot) + OLESTR("\\") + Text(number.begin(), number.end());
-    comclass::RegistryKey key;
+    knobset::platform::UniqueHkey key;
     return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 

@@ -2,7 +2,7 @@
 // the contract; registering again; unregistering.
 #include "child_process.h"
 #include "comclass/proxy_path_limit.h"
-#include "comclass/registry_key.h"
+#include "platform/unique_hkey.h"
 #include "server_classes.h"
 #include "server_library.h"
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-using comclass::RegistryKey;
+using knobset::platform::UniqueHkey;
 using Text = std::basic_string<WCHAR>;
 namespace fs = std::filesystem;
 
@@ -38,13 +38,13 @@ std::string narrow(const Text& text) {
 }
 
 bool keyExists(const Text& path) {
-    RegistryKey key;
+    UniqueHkey key;
     return RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 // A text value; nullopt when the key or the value is missing.
 std::optional<Text> textValue(const Text& path, const WCHAR* name) {
-    RegistryKey key;
+    UniqueHkey key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -138,7 +138,7 @@ std::vector<DefinedInterface> interfacesOfTheDefinition() {
 
 // Every key and value below the given keys, as text, for comparing whole subtrees.
 void dumpKey(HKEY parent, const Text& path, std::map<Text, Text>& dump) {
-    RegistryKey key;
+    UniqueHkey key;
     if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
         return;
     }

@@ -5,12 +5,14 @@
 //   teardown_host configuration   holds a loaded configuration object in a global
 //   teardown_host free-library    unloads the library while holding a class object
 #include "Knobset.h"
-#include "comclass/com_ptr.h"
 #include "crash_watch.h"
 #include "platform/automation.h"
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/kernel.h"
 #include "platform/msxml.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 
 #include <cstdio>
 #include <string>
@@ -18,7 +20,7 @@
 
 namespace {
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
 // Released when the process exits, after the library's static teardown.
@@ -56,23 +58,20 @@ HRESULT LoadConfiguration(ITrnKnobset_i* loader) {
         FAILED(hr)) {
         return hr;
     }
-    BSTR property = SysAllocString(OLESTR("SelectionNamespaces"));
-    VARIANT namespaces;
-    namespaces.vt = VT_BSTR;
-    namespaces.bstrVal = SysAllocString(OLESTR("xmlns:plugin='urn:knobset:plugin'"));
-    HRESULT hr = document->setProperty(property, namespaces);
-    SysFreeString(property);
-    VariantClear(&namespaces);
+    const knobset::platform::UniqueBstr property(SysAllocString(OLESTR("SelectionNamespaces")));
+    knobset::platform::UniqueVariant namespaces;
+    namespaces->vt = VT_BSTR;
+    namespaces->bstrVal = SysAllocString(OLESTR("xmlns:plugin='urn:knobset:plugin'"));
+    HRESULT hr = document->setProperty(property.Get(), namespaces.Get());
     if (FAILED(hr)) {
         return hr;
     }
-    BSTR xml = SysAllocString(
+    const knobset::platform::UniqueBstr xml(SysAllocString(
         OLESTR("<host xmlns:plugin='urn:knobset:plugin'><plugin:config>"
                "<plugin:section name='Ui'><plugin:param key='Label'>Mix</plugin:param>"
-               "</plugin:section></plugin:config></host>"));
+               "</plugin:section></plugin:config></host>")));
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    hr = document->loadXML(xml, &loaded);
-    SysFreeString(xml);
+    hr = document->loadXML(xml.Get(), &loaded);
     if (FAILED(hr) || loaded != VARIANT_TRUE) {
         return FAILED(hr) ? hr : E_FAIL;
     }
@@ -97,27 +96,23 @@ int Run(std::string_view scenario) {
     if (!server) {
         return Fail("the server does not load");
     }
-    IClassFactory* factory = nullptr;
-    if (HRESULT hr = ClassObject(server, &factory); FAILED(hr)) {
+    ComPtr<IClassFactory> factory;
+    if (HRESULT hr = ClassObject(server, factory.Put()); FAILED(hr)) {
         return Fail("no class object", hr);
     }
     if (scenario == "class-object") {
-        g_held = ComPtr<IUnknown>(factory);
-        factory->Release();
+        g_held = ComPtr<IUnknown>(factory.Get());
         return 0;
     }
     if (scenario == "configuration") {
-        const int result = HoldConfiguration(factory);
-        factory->Release();
-        return result;
+        return HoldConfiguration(factory.Get());
     }
     if (scenario == "free-library") {
         // The reference stays with the host, which never uses it again.
-        g_abandoned = factory;
+        g_abandoned = factory.Detach();
         FreeLibrary(server);
         return teardown_host::FaultSeen() ? Fail("a fault while the library unloaded") : 0;
     }
-    factory->Release();
     return Fail("unknown scenario");
 }
 

@@ -3,7 +3,7 @@
 // It lives on the test's stack, so its count only records.
 #pragma once
 
-#include "comclass/com_ptr.h"
+#include "platform/com_ptr.h"
 #include "platform/unknown.h"
 
 namespace knobset::testing {
@@ -22,7 +22,7 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --refs; }
 
-    comclass::ComPtr<IUnknown> inner;
+    knobset::platform::ComPtr<IUnknown> inner;
     ULONG refs = 1;
     int queries = 0;
 };

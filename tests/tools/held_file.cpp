@@ -16,19 +16,17 @@ std::basic_string<WCHAR> widened(const std::string& text) {
 
 HeldFile::HeldFile(std::string path, const std::string& bytes) : path_(std::move(path)) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
-    handle_ = CreateFileW(widened(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_.Reset(CreateFileW(widened(path_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 HeldFile::~HeldFile() {
-    if (is_held()) {
-        CloseHandle(handle_);
-    }
+    handle_.Reset(); // closed before the file goes
     std::remove(path_.c_str());
 }
 
 bool HeldFile::is_held() const {
-    return handle_ != INVALID_HANDLE_VALUE;
+    return static_cast<bool>(handle_);
 }
 
 } // namespace knobset::tool_test

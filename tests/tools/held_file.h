@@ -4,7 +4,7 @@
 // between processes too.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/unique_handle.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ public:
 
 private:
     std::string path_;
-    HANDLE handle_;
+    platform::UniqueFileHandle handle_;
 };
 
 } // namespace knobset::tool_test

@@ -1,5 +1,7 @@
 #include "tool_runner.h"
 
+#include "platform/unique_handle.h"
+
 #include <windows.h>
 
 namespace knobset::tool_test {
@@ -46,47 +48,48 @@ public:
         GetTempFileNameW(folder, L"kbt", 0, name);
         name_ = name;
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        handle_ =
-            CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        handle_.Reset(CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY, nullptr));
     }
     ~TemporaryFile() {
-        CloseHandle(handle_);
+        handle_.Reset(); // closed before the file goes
         DeleteFileW(name_.c_str());
     }
-    HANDLE handle() const { return handle_; }
+    HANDLE handle() const { return handle_.Get(); }
     // Read through a handle of its own: the child may still be writing through the shared
     // file position of the one it inherited.
     std::string contents_so_far() const {
-        HANDLE file = CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        std::string text(GetFileSize(file, nullptr), '\0');
+        const platform::UniqueFileHandle file(
+            CreateFileW(name_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::string text(GetFileSize(file.Get(), nullptr), '\0');
         DWORD read = 0;
-        ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
-        CloseHandle(file);
+        ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
         text.resize(read);
         return text;
     }
     std::string contents() const {
-        std::string text(GetFileSize(handle_, nullptr), '\0');
-        SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+        std::string text(GetFileSize(handle_.Get(), nullptr), '\0');
+        SetFilePointer(handle_.Get(), 0, nullptr, FILE_BEGIN);
         DWORD read = 0;
-        ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+        ReadFile(handle_.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
         text.resize(read);
         return text;
     }
 
 private:
     std::wstring name_;
-    HANDLE handle_;
+    platform::UniqueFileHandle handle_;
 };
 
 } // namespace
 
 namespace {
 
-PROCESS_INFORMATION start(const std::wstring& program, const std::vector<std::string>& arguments,
-                          HANDLE out, HANDLE err, const std::string& folder) {
+// The started process; null when it could not be started.
+platform::UniqueHandle start(const std::wstring& program, const std::vector<std::string>& arguments,
+                             HANDLE out, HANDLE err, const std::string& folder) {
     std::wstring command_line = quoted(program);
     for (const std::string& argument : arguments) {
         command_line += L" " + quoted(wide(argument));
@@ -103,24 +106,23 @@ PROCESS_INFORMATION start(const std::wstring& program, const std::vector<std::st
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
         return {};
     }
-    CloseHandle(process.hThread);
-    return process;
+    const platform::UniqueHandle thread(process.hThread);
+    return platform::UniqueHandle(process.hProcess);
 }
 
 Outcome run(const std::wstring& program, const std::vector<std::string>& arguments,
             const std::string& folder) {
     TemporaryFile out;
     TemporaryFile err;
-    const PROCESS_INFORMATION process =
+    const platform::UniqueHandle process =
         start(program, arguments, out.handle(), err.handle(), folder);
     Outcome outcome;
-    if (!process.hProcess) {
+    if (!process) {
         return outcome;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    WaitForSingleObject(process.Get(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(process.Get(), &code);
     outcome.exit_code = static_cast<int>(code);
     outcome.out = out.contents();
     outcome.err = err.contents();
@@ -140,7 +142,7 @@ Outcome run_log_writer(const std::vector<std::string>& arguments) {
 struct BackgroundTool::Process {
     TemporaryFile out;
     TemporaryFile err;
-    PROCESS_INFORMATION process{};
+    platform::UniqueHandle process; // the last member: closed before the files go
 };
 
 BackgroundTool::BackgroundTool(const std::vector<std::string>& arguments)
@@ -150,10 +152,9 @@ BackgroundTool::BackgroundTool(const std::vector<std::string>& arguments)
 }
 
 BackgroundTool::~BackgroundTool() {
-    if (process_->process.hProcess) {
-        TerminateProcess(process_->process.hProcess, 1);
-        WaitForSingleObject(process_->process.hProcess, INFINITE);
-        CloseHandle(process_->process.hProcess);
+    if (process_->process) {
+        TerminateProcess(process_->process.Get(), 1);
+        WaitForSingleObject(process_->process.Get(), INFINITE);
     }
 }
 

@@ -36,13 +36,13 @@ HANDLE open_for_reading(const std::string& path) {
 } // namespace
 
 DocumentFile::DocumentFile(const std::string& path) : file_(open_for_reading(path)) {
-    if (!file_.is_open()) {
+    if (!file_) {
         throw_last_error(path);
     }
     char buffer[16384];
     DWORD read = 0;
     do {
-        if (!ReadFile(file_.get(), buffer, sizeof buffer, &read, nullptr)) {
+        if (!ReadFile(file_.Get(), buffer, sizeof buffer, &read, nullptr)) {
             throw_last_error(path);
         }
         bytes_.append(buffer, read);

@@ -4,29 +4,11 @@
 // the DOM loads it, so that nobody can take it for themselves in between.
 #pragma once
 
-#include "platform/files.h"
+#include "platform/unique_handle.h"
 
 #include <string>
 
 namespace knobset::tool {
-
-// Owns one open file handle.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (is_open()) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE get() const { return handle_; }
-    bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 class DocumentFile {
 public:
@@ -36,7 +18,7 @@ public:
     const std::string& bytes() const { return bytes_; }
 
 private:
-    FileHandle file_;
+    platform::UniqueFileHandle file_;
     std::string bytes_;
 };
 

@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "logging/error_log_io.h"
 #include "platform/kernel.h"
+#include "platform/unique_handle.h"
 #include "utf8.h"
 
 namespace knobset::tool {
@@ -37,11 +38,11 @@ WritersLock::WritersLock(const std::string& path)
 
 LogFileBytes read_log_file(const std::string& path, std::uint64_t from, std::size_t head_size) {
     const Wide name = from_utf8(path);
-    const FileHandle file(CreateFileW(name.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const platform::UniqueFileHandle file(CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LogFileBytes bytes;
-    if (!file.is_open()) {
+    if (!file) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             return bytes;
@@ -50,12 +51,12 @@ LogFileBytes read_log_file(const std::string& path, std::uint64_t from, std::siz
     }
     bytes.exists = true;
     DWORD high = 0;
-    const DWORD low = GetFileSize(file.get(), &high);
+    const DWORD low = GetFileSize(file.Get(), &high);
     bytes.size = (static_cast<std::uint64_t>(high) << 32) | low;
-    bytes.head = read_up_to(file.get(), head_size);
+    bytes.head = read_up_to(file.Get(), head_size);
     if (from < bytes.size) {
-        seek(file.get(), from);
-        bytes.rest = read_up_to(file.get(), bytes.size - from);
+        seek(file.Get(), from);
+        bytes.rest = read_up_to(file.Get(), bytes.size - from);
     }
     return bytes;
 }

@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include "platform/unique_memory.h"
 #include "utf8.h"
 
 #include <fcntl.h>
@@ -13,12 +14,11 @@ namespace knobset::tool {
 // The narrow argv is in the ANSI code page; the wide command line has every character.
 std::vector<std::string> arguments_as_utf8(int, char**) {
     int count = 0;
-    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    const platform::UniqueLocalMemory<LPWSTR> words(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> arguments;
     for (int i = 1; words && i < count; ++i) {
-        arguments.push_back(to_utf8(words[i]));
+        arguments.push_back(to_utf8(words.Get()[i]));
     }
-    LocalFree(words);
     return arguments;
 }
 

@@ -28,7 +28,7 @@ constexpr const IID& uuidof() {
 }
 
 // The spelling the interface compiler uses in the headers it writes.
-#define __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                          \
+#define __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                           \
     template <>                                                                                    \
     struct InterfaceId<type> {                                                                     \
         static constexpr IID value{l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}};                   \
@@ -61,8 +61,8 @@ struct IClassFactory : IUnknown {
 protected:
     ~IClassFactory() = default;
 };
-__CRT_UUID_DECL(IClassFactory, 0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00,
-                0x00, 0x46)
+__CRT_UUID_DECL(IClassFactory, 0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                0x46)
 
 inline constexpr const IID& IID_IUnknown = uuidof<IUnknown>();
 inline constexpr const IID& IID_IClassFactory = uuidof<IClassFactory>();

@@ -58,9 +58,9 @@ WideString FromAnsiBytes(const std::string& bytes) {
     return text;
 }
 
-comclass::ComPtr<IErrorInfo> MakeErrorInfo(const WCHAR* source, const WCHAR* description) {
-    comclass::ComPtr<ICreateErrorInfo> create;
-    comclass::ComPtr<IErrorInfo> info;
+knobset::platform::ComPtr<IErrorInfo> MakeErrorInfo(const WCHAR* source, const WCHAR* description) {
+    knobset::platform::ComPtr<ICreateErrorInfo> create;
+    knobset::platform::ComPtr<IErrorInfo> info;
     if (CreateErrorInfo(create.Put()) == S_OK) {
         create->SetSource(const_cast<LPOLESTR>(source));
         create->SetDescription(const_cast<LPOLESTR>(description));
@@ -69,8 +69,8 @@ comclass::ComPtr<IErrorInfo> MakeErrorInfo(const WCHAR* source, const WCHAR* des
     return info;
 }
 
-comclass::ComPtr<IErrorInfo> CurrentErrorInfo() {
-    comclass::ComPtr<IErrorInfo> info;
+knobset::platform::ComPtr<IErrorInfo> CurrentErrorInfo() {
+    knobset::platform::ComPtr<IErrorInfo> info;
     GetErrorInfo(0, info.Put());
     return info;
 }
@@ -92,7 +92,7 @@ const WideString kNonAsciiText = OLESTR("caf\u00E9 \u20AC5");
 } // namespace
 
 std::vector<BoundaryCase> BoundaryCases() {
-    const comclass::ComPtr<IErrorInfo> info =
+    const knobset::platform::ComPtr<IErrorInfo> info =
         MakeErrorInfo(OLESTR("Dom.Source"), OLESTR("The node is gone"));
     const std::string ansiWhat = ToAnsi(kNonAsciiText);
     return {

@@ -2,10 +2,10 @@
 // information objects, and the table of bodies that throw each kind.
 #pragma once
 
-#include "comclass/com_ptr.h"
 #include "logging/text_builder.h"
 #include "model/boundary/method_sources.h"
 #include "platform/automation.h"
+#include "platform/com_ptr.h"
 
 #include <functional>
 #include <string>
@@ -26,8 +26,8 @@ WideString SystemText(HRESULT code);
 std::string ToAnsi(const WideString& text);
 WideString FromAnsiBytes(const std::string& bytes);
 
-comclass::ComPtr<IErrorInfo> MakeErrorInfo(const WCHAR* source, const WCHAR* description);
-comclass::ComPtr<IErrorInfo> CurrentErrorInfo();
+knobset::platform::ComPtr<IErrorInfo> MakeErrorInfo(const WCHAR* source, const WCHAR* description);
+knobset::platform::ComPtr<IErrorInfo> CurrentErrorInfo();
 
 struct BoundaryCase {
     std::string name;
@@ -38,7 +38,7 @@ struct BoundaryCase {
     LONG level;
     WideString message;
     // What the thread's error information is afterwards, if the case hands one over.
-    comclass::ComPtr<IErrorInfo> handedOver;
+    knobset::platform::ComPtr<IErrorInfo> handedOver;
 };
 
 std::vector<BoundaryCase> BoundaryCases();

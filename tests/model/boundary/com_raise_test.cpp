@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override { SetErrorInfo(0, nullptr); }
 
-    comclass::ComPtr<IErrorInfo> info_;
+    knobset::platform::ComPtr<IErrorInfo> info_;
 };
 
 TEST_F(ComRaise, TakesTheThreadsErrorInformationWhenTheObjectKeepsItForTheInterface) {

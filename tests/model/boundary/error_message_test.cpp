@@ -71,7 +71,7 @@ TEST(ErrorMessageText, CodesWithoutSystemTextGetTheReplacement) {
 }
 
 TEST(ComError, CarriesItsCodeAndErrorInformation) {
-    const comclass::ComPtr<IErrorInfo> info =
+    const knobset::platform::ComPtr<IErrorInfo> info =
         MakeErrorInfo(OLESTR("Dom.Source"), OLESTR("Bad \u00E9l\u00E9ment"));
     ASSERT_TRUE(info);
     const _com_error error(E_INVALIDARG, info);

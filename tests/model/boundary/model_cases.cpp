@@ -11,8 +11,8 @@
 namespace boundary_test {
 
 using namespace knobset::boundary;
-using comclass::ComPtr;
 using knobset::model_test::FakeNode;
+using knobset::platform::ComPtr;
 
 namespace {
 

@@ -30,7 +30,7 @@ struct ModelCase {
     HRESULT result;
     // The whole record after its header, suffix included; none when nothing is traced.
     std::optional<WideString> record;
-    comclass::ComPtr<IErrorInfo> handedOver;
+    knobset::platform::ComPtr<IErrorInfo> handedOver;
 };
 
 std::vector<ModelCase> ModelCases();

@@ -1,16 +1,16 @@
 // Objects built from the class library: QueryInterface tables, aggregation, creation
 // failures, class objects and the module's lock count.
-#include "comclass/com_ptr.h"
 #include "comclass/creator.h"
 #include "outer_object.h"
 #include "platform/automation.h"
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "test_classes.h"
 #include "test_module.h"
 
 #include <gtest/gtest.h>
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 using knobset::testing::OuterObject;
 
 namespace {

@@ -1,16 +1,16 @@
 // The registrar over the registry: what scripts write, what unregistering removes, and
 // that a script which does not parse writes nothing.
 #include "comclass/registrar.h"
-#include "comclass/registry_key.h"
 #include "comclass/registry_script.h"
+#include "platform/unique_hkey.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-using comclass::RegistryKey;
 using comclass::Text;
+using knobset::platform::UniqueHkey;
 
 namespace {
 
@@ -27,13 +27,13 @@ Text testPath(const WCHAR* below) {
 }
 
 bool keyExists(const WCHAR* below) {
-    RegistryKey key;
+    UniqueHkey key;
     return RegOpenKeyExW(HKEY_CURRENT_USER, testPath(below).c_str(), 0, KEY_READ, key.Put()) ==
            ERROR_SUCCESS;
 }
 
 void createKey(const WCHAR* below) {
-    RegistryKey key;
+    UniqueHkey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, testPath(below).c_str(), 0, nullptr, 0, KEY_WRITE,
                               nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
@@ -45,7 +45,7 @@ struct StoredValue {
 };
 
 std::optional<StoredValue> readValue(const WCHAR* below, const WCHAR* name) {
-    RegistryKey key;
+    UniqueHkey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, testPath(below).c_str(), 0, KEY_READ, key.Put()) !=
         ERROR_SUCCESS) {
         return std::nullopt;

@@ -13,27 +13,27 @@ TEST(AllocationFailureTest, FailsTheChosenAllocationsThenRecovers) {
     {
         FailingAllocations failing(1, 2);
         Bstr first(SysAllocString(OLESTR("a")));
-        EXPECT_NE(first.get(), nullptr);
+        EXPECT_NE(first.Get(), nullptr);
         EXPECT_EQ(SysAllocString(OLESTR("b")), nullptr);
         EXPECT_EQ(SysAllocStringByteLen("ab", 2), nullptr);
         Bstr fourth(SysAllocString(OLESTR("c")));
-        EXPECT_NE(fourth.get(), nullptr);
+        EXPECT_NE(fourth.Get(), nullptr);
         EXPECT_TRUE(knobset::platform::allocation_failed());
     }
     EXPECT_EQ(knobset::platform::stop_failing_allocations(), 4);
     Bstr after(SysAllocString(OLESTR("d")));
-    EXPECT_NE(after.get(), nullptr);
+    EXPECT_NE(after.Get(), nullptr);
 }
 
 TEST(AllocationFailureTest, FailuresReachTheCallersAsOutOfMemory) {
     Bstr kept(SysAllocString(OLESTR("kept")));
-    BSTR raw = kept.release();
+    BSTR raw = kept.Detach();
     {
         FailingAllocations failing(0);
         EXPECT_FALSE(SysReAllocString(&raw, OLESTR("lost")));
     }
     Bstr still(raw);
-    EXPECT_EQ(text_of(still.get()), Text(OLESTR("kept")));
+    EXPECT_EQ(text_of(still.Get()), Text(OLESTR("kept")));
 
     Variant source;
     source->vt = VT_BSTR;
@@ -43,11 +43,11 @@ TEST(AllocationFailureTest, FailuresReachTheCallersAsOutOfMemory) {
     destination->lVal = 8;
     {
         FailingAllocations failing(0, 3);
-        EXPECT_EQ(VariantCopy(destination.get(), source.get()), E_OUTOFMEMORY);
-        EXPECT_EQ(VariantCopyInd(destination.get(), source.get()), E_OUTOFMEMORY);
+        EXPECT_EQ(VariantCopy(destination.Address(), source.Address()), E_OUTOFMEMORY);
+        EXPECT_EQ(VariantCopyInd(destination.Address(), source.Address()), E_OUTOFMEMORY);
         // The destination keeps its old value when the copy cannot be made.
         EXPECT_EQ(destination->vt, VT_I4);
-        EXPECT_EQ(VariantChangeType(destination.get(), destination.get(), 0, VT_BSTR),
+        EXPECT_EQ(VariantChangeType(destination.Address(), destination.Address(), 0, VT_BSTR),
                   E_OUTOFMEMORY);
         EXPECT_EQ(destination->vt, VT_I4);
         EXPECT_EQ(destination->lVal, 8);

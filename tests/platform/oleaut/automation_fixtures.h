@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/automation.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 
 #include <string>
 
@@ -13,44 +15,13 @@ inline Text text_of(BSTR string) {
     return Text(string, SysStringLen(string));
 }
 
-class Bstr {
-public:
-    explicit Bstr(BSTR string = nullptr) : string_(string) {}
-    explicit Bstr(const Text& text)
-        : string_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~Bstr() { SysFreeString(string_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
+using Bstr = platform::UniqueBstr;
+using Variant = platform::UniqueVariant;
 
-    BSTR get() const { return string_; }
-    BSTR* out() {
-        SysFreeString(string_);
-        string_ = nullptr;
-        return &string_;
-    }
-    BSTR release() {
-        BSTR string = string_;
-        string_ = nullptr;
-        return string;
-    }
-
-private:
-    BSTR string_;
-};
-
-class Variant {
-public:
-    Variant() { VariantInit(&value_); }
-    ~Variant() { VariantClear(&value_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-
-    VARIANT* get() { return &value_; }
-    VARIANT* operator->() { return &value_; }
-
-private:
-    VARIANT value_;
-};
+// A new BSTR of text, embedded NULs included.
+inline Bstr bstr_of(const Text& text) {
+    return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
 
 // An object that counts its references and answers IDispatch only when asked to.
 class CountingObject : public IDispatch {

@@ -27,22 +27,22 @@ TEST(BstrTest, LayoutIsByteLengthPrefixThenCharactersThenNul) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bstr string(c.text);
-        ASSERT_NE(string.get(), nullptr);
-        EXPECT_EQ(prefix_of(string.get()), c.text.size() * sizeof(OLECHAR));
-        EXPECT_EQ(SysStringLen(string.get()), c.text.size());
-        EXPECT_EQ(SysStringByteLen(string.get()), c.text.size() * sizeof(OLECHAR));
-        EXPECT_EQ(text_of(string.get()), c.text);
-        EXPECT_EQ(string.get()[c.text.size()], OLECHAR{0});
+        Bstr string = bstr_of(c.text);
+        ASSERT_NE(string.Get(), nullptr);
+        EXPECT_EQ(prefix_of(string.Get()), c.text.size() * sizeof(OLECHAR));
+        EXPECT_EQ(SysStringLen(string.Get()), c.text.size());
+        EXPECT_EQ(SysStringByteLen(string.Get()), c.text.size() * sizeof(OLECHAR));
+        EXPECT_EQ(text_of(string.Get()), c.text);
+        EXPECT_EQ(string.Get()[c.text.size()], OLECHAR{0});
     }
 }
 
 TEST(BstrTest, SysAllocStringStopsAtTheFirstNul) {
     const OLECHAR text[] = OLESTR("ab\0cd");
     Bstr string(SysAllocString(text));
-    ASSERT_NE(string.get(), nullptr);
-    EXPECT_EQ(SysStringLen(string.get()), 2u);
-    EXPECT_EQ(text_of(string.get()), Text(OLESTR("ab")));
+    ASSERT_NE(string.Get(), nullptr);
+    EXPECT_EQ(SysStringLen(string.Get()), 2u);
+    EXPECT_EQ(text_of(string.Get()), Text(OLESTR("ab")));
 }
 
 TEST(BstrTest, NullSourcesAndNullStrings) {
@@ -53,13 +53,13 @@ TEST(BstrTest, NullSourcesAndNullStrings) {
 
     // Without a source the length is still allocated and terminated.
     Bstr reserved(SysAllocStringLen(nullptr, 5));
-    ASSERT_NE(reserved.get(), nullptr);
-    EXPECT_EQ(SysStringLen(reserved.get()), 5u);
-    EXPECT_EQ(reserved.get()[5], OLECHAR{0});
+    ASSERT_NE(reserved.Get(), nullptr);
+    EXPECT_EQ(SysStringLen(reserved.Get()), 5u);
+    EXPECT_EQ(reserved.Get()[5], OLECHAR{0});
 
     Bstr bytes(SysAllocStringByteLen(nullptr, 3));
-    ASSERT_NE(bytes.get(), nullptr);
-    EXPECT_EQ(SysStringByteLen(bytes.get()), 3u);
+    ASSERT_NE(bytes.Get(), nullptr);
+    EXPECT_EQ(SysStringByteLen(bytes.Get()), 3u);
 }
 
 TEST(BstrTest, ByteLengthKeepsOddLengthsAndTerminates) {
@@ -67,14 +67,14 @@ TEST(BstrTest, ByteLengthKeepsOddLengthsAndTerminates) {
     for (UINT length = 0; length <= 7; ++length) {
         SCOPED_TRACE(length);
         Bstr string(SysAllocStringByteLen(bytes, length));
-        ASSERT_NE(string.get(), nullptr);
-        EXPECT_EQ(SysStringByteLen(string.get()), length);
-        EXPECT_EQ(SysStringLen(string.get()), length / 2);
-        const char* stored = reinterpret_cast<const char*>(string.get());
+        ASSERT_NE(string.Get(), nullptr);
+        EXPECT_EQ(SysStringByteLen(string.Get()), length);
+        EXPECT_EQ(SysStringLen(string.Get()), length / 2);
+        const char* stored = reinterpret_cast<const char*>(string.Get());
         EXPECT_EQ(std::memcmp(stored, bytes, length), 0);
         EXPECT_EQ(stored[length], '\0');
         // The character after the last whole one is a NUL, so the text is terminated.
-        EXPECT_EQ(string.get()[length / 2 + length % 2], OLECHAR{0});
+        EXPECT_EQ(string.Get()[length / 2 + length % 2], OLECHAR{0});
     }
 }
 
@@ -91,20 +91,20 @@ TEST(BstrTest, SizesThatCannotBeRepresentedGiveNull) {
 
 TEST(BstrTest, ReallocationReplacesTheStringEvenFromItsOwnCharacters) {
     Bstr own(SysAllocString(OLESTR("configuration")));
-    BSTR raw = own.release();
+    BSTR raw = own.Detach();
     ASSERT_TRUE(SysReAllocStringLen(&raw, raw + 7, 3));
     Bstr shortened(raw);
-    EXPECT_EQ(text_of(shortened.get()), Text(OLESTR("rat")));
+    EXPECT_EQ(text_of(shortened.Get()), Text(OLESTR("rat")));
 
-    raw = shortened.release();
+    raw = shortened.Detach();
     ASSERT_TRUE(SysReAllocString(&raw, OLESTR("plugin")));
     Bstr replaced(raw);
-    EXPECT_EQ(text_of(replaced.get()), Text(OLESTR("plugin")));
+    EXPECT_EQ(text_of(replaced.Get()), Text(OLESTR("plugin")));
 
-    raw = replaced.release();
+    raw = replaced.Detach();
     ASSERT_TRUE(SysReAllocStringLen(&raw, Text(OLESTR("a\0b"), 3).c_str(), 3));
     Bstr embedded(raw);
-    EXPECT_EQ(text_of(embedded.get()), Text(OLESTR("a\0b"), 3));
+    EXPECT_EQ(text_of(embedded.Get()), Text(OLESTR("a\0b"), 3));
 }
 
 } // namespace

@@ -10,11 +10,11 @@ namespace {
 TEST(NullArgumentsTest, VariantFunctionsRefuseNullPointers) {
     Variant value;
     EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
-    EXPECT_EQ(VariantCopy(nullptr, value.get()), E_INVALIDARG);
-    EXPECT_EQ(VariantCopy(value.get(), nullptr), E_INVALIDARG);
-    EXPECT_EQ(VariantCopyInd(nullptr, value.get()), E_INVALIDARG);
-    EXPECT_EQ(VariantChangeType(nullptr, value.get(), 0, VT_I4), E_INVALIDARG);
-    EXPECT_EQ(VariantChangeType(value.get(), nullptr, 0, VT_I4), E_INVALIDARG);
+    EXPECT_EQ(VariantCopy(nullptr, value.Address()), E_INVALIDARG);
+    EXPECT_EQ(VariantCopy(value.Address(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(VariantCopyInd(nullptr, value.Address()), E_INVALIDARG);
+    EXPECT_EQ(VariantChangeType(nullptr, value.Address(), 0, VT_I4), E_INVALIDARG);
+    EXPECT_EQ(VariantChangeType(value.Address(), nullptr, 0, VT_I4), E_INVALIDARG);
     EXPECT_EQ(SysReAllocString(nullptr, OLESTR("x")), FALSE);
 }
 
@@ -26,8 +26,8 @@ TEST(NullArgumentsTest, NullReferencesAreRefused) {
         source.vt = type;
         source.byref = nullptr;
         Variant result;
-        EXPECT_EQ(VariantCopyInd(result.get(), &source), E_INVALIDARG);
-        EXPECT_EQ(VariantChangeType(result.get(), &source, 0, VT_I4), E_INVALIDARG);
+        EXPECT_EQ(VariantCopyInd(result.Address(), &source), E_INVALIDARG);
+        EXPECT_EQ(VariantChangeType(result.Address(), &source, 0, VT_I4), E_INVALIDARG);
         EXPECT_EQ(result->vt, VT_EMPTY);
     }
 }

@@ -26,9 +26,9 @@ TEST(VarBstrCmpTest, ComparesWholeStrings) {
         {Text(), Text(), 0, VARCMP_EQ},
     };
     for (const Case& c : cases) {
-        Bstr left(c.left);
-        Bstr right(c.right);
-        EXPECT_EQ(VarBstrCmp(left.get(), right.get(), LOCALE_USER_DEFAULT, c.flags), c.expected);
+        Bstr left = bstr_of(c.left);
+        Bstr right = bstr_of(c.right);
+        EXPECT_EQ(VarBstrCmp(left.Get(), right.Get(), LOCALE_USER_DEFAULT, c.flags), c.expected);
     }
 }
 
@@ -51,22 +51,22 @@ TEST(VarBstrCmpTest, LocaleOrderPutsLettersBeforeCase) {
         {OLESTR("KEY"), OLESTR("keys"), LOCALE_USER_DEFAULT, VARCMP_LT, VARCMP_LT},
     };
     for (const Case& c : cases) {
-        Bstr left(c.left);
-        Bstr right(c.right);
-        EXPECT_EQ(VarBstrCmp(left.get(), right.get(), c.locale, 0), c.expected);
-        EXPECT_EQ(VarBstrCmp(left.get(), right.get(), c.locale, NORM_IGNORECASE),
+        Bstr left = bstr_of(c.left);
+        Bstr right = bstr_of(c.right);
+        EXPECT_EQ(VarBstrCmp(left.Get(), right.Get(), c.locale, 0), c.expected);
+        EXPECT_EQ(VarBstrCmp(left.Get(), right.Get(), c.locale, NORM_IGNORECASE),
                   c.expectedIgnoringCase);
     }
 }
 
 TEST(VarBstrCmpTest, NullIsTheEmptyString) {
-    Bstr empty(Text{});
-    Bstr text(Text(OLESTR("x")));
+    Bstr empty = bstr_of(Text{});
+    Bstr text = bstr_of(Text(OLESTR("x")));
     EXPECT_EQ(VarBstrCmp(nullptr, nullptr, LOCALE_USER_DEFAULT, 0), VARCMP_EQ);
-    EXPECT_EQ(VarBstrCmp(nullptr, empty.get(), LOCALE_USER_DEFAULT, 0), VARCMP_EQ);
-    EXPECT_EQ(VarBstrCmp(empty.get(), nullptr, LOCALE_USER_DEFAULT, 0), VARCMP_EQ);
-    EXPECT_EQ(VarBstrCmp(nullptr, text.get(), LOCALE_USER_DEFAULT, 0), VARCMP_LT);
-    EXPECT_EQ(VarBstrCmp(text.get(), nullptr, LOCALE_USER_DEFAULT, 0), VARCMP_GT);
+    EXPECT_EQ(VarBstrCmp(nullptr, empty.Get(), LOCALE_USER_DEFAULT, 0), VARCMP_EQ);
+    EXPECT_EQ(VarBstrCmp(empty.Get(), nullptr, LOCALE_USER_DEFAULT, 0), VARCMP_EQ);
+    EXPECT_EQ(VarBstrCmp(nullptr, text.Get(), LOCALE_USER_DEFAULT, 0), VARCMP_LT);
+    EXPECT_EQ(VarBstrCmp(text.Get(), nullptr, LOCALE_USER_DEFAULT, 0), VARCMP_GT);
 }
 
 } // namespace

@@ -93,28 +93,27 @@ void store(VARIANT& v, const In& in) {
 class Source {
 public:
     explicit Source(const In& in) {
-        store(value_, in);
+        store(*value_.Address(), in);
         if (in.form == In::Form::Direct) {
-            outer_ = value_;
+            outer_ = value_.Get();
             return;
         }
         VariantInit(&outer_);
         if (in.form == In::Form::InVariant) {
             outer_.vt = VT_BYREF | VT_VARIANT;
-            outer_.pvarVal = &value_;
+            outer_.pvarVal = value_.Address();
         } else {
             outer_.vt = VT_BYREF | in.type;
-            outer_.byref = &value_.llVal;
+            outer_.byref = &value_->llVal;
         }
     }
-    ~Source() { VariantClear(&value_); }
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
     VARIANT* get() { return &outer_; }
 
 private:
-    VARIANT value_;
+    Variant value_;
     VARIANT outer_;
 };
 
@@ -201,8 +200,8 @@ struct Case {
 void run(const Case& c) {
     Source source(c.in);
     Variant result;
-    const HRESULT hr = VariantChangeType(result.get(), source.get(), c.flags, c.type);
-    expect_outcome(*result.get(), hr, c.type, c.out);
+    const HRESULT hr = VariantChangeType(result.Address(), source.get(), c.flags, c.type);
+    expect_outcome(*result.Address(), hr, c.type, c.out);
 }
 
 std::string describe(const Case& c, std::size_t index) {
@@ -458,28 +457,28 @@ TEST(VariantChangeTypeTest, ConvertsInPlace) {
     Variant value;
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocString(OLESTR(" 12 "));
-    ASSERT_EQ(VariantChangeType(value.get(), value.get(), 0, VT_UINT), S_OK);
+    ASSERT_EQ(VariantChangeType(value.Address(), value.Address(), 0, VT_UINT), S_OK);
     EXPECT_EQ(value->vt, VT_UINT);
     EXPECT_EQ(value->uintVal, 12u);
 
-    ASSERT_EQ(VariantChangeType(value.get(), value.get(), 0, VT_BSTR), S_OK);
+    ASSERT_EQ(VariantChangeType(value.Address(), value.Address(), 0, VT_BSTR), S_OK);
     EXPECT_EQ(value->vt, VT_BSTR);
     EXPECT_EQ(text_of(value->bstrVal), Text(OLESTR("12")));
 
     // A failed conversion leaves the value as it was.
-    ASSERT_EQ(VariantChangeType(value.get(), value.get(), 0, VT_DISPATCH), DISP_E_TYPEMISMATCH);
+    ASSERT_EQ(VariantChangeType(value.Address(), value.Address(), 0, VT_DISPATCH),
+              DISP_E_TYPEMISMATCH);
     EXPECT_EQ(value->vt, VT_BSTR);
     EXPECT_EQ(text_of(value->bstrVal), Text(OLESTR("12")));
 
-    BSTR referenced = SysAllocString(OLESTR("3"));
-    ASSERT_EQ(VariantClear(value.get()), S_OK);
+    Bstr referenced(SysAllocString(OLESTR("3")));
+    ASSERT_EQ(VariantClear(value.Address()), S_OK);
     value->vt = VT_BYREF | VT_BSTR;
-    value->pbstrVal = &referenced;
-    ASSERT_EQ(VariantChangeType(value.get(), value.get(), 0, VT_I4), S_OK);
+    value->pbstrVal = referenced.Address();
+    ASSERT_EQ(VariantChangeType(value.Address(), value.Address(), 0, VT_I4), S_OK);
     EXPECT_EQ(value->vt, VT_I4);
     EXPECT_EQ(value->lVal, 3);
-    EXPECT_EQ(text_of(referenced), Text(OLESTR("3")));
-    SysFreeString(referenced);
+    EXPECT_EQ(text_of(referenced.Get()), Text(OLESTR("3")));
 }
 
 TEST(VariantChangeTypeTest, BetweenInterfaces) {
@@ -490,17 +489,18 @@ TEST(VariantChangeTypeTest, BetweenInterfaces) {
         source->punkVal = object.unknown();
         object.AddRef();
         Variant result;
-        ASSERT_EQ(VariantChangeType(result.get(), source.get(), 0, VT_DISPATCH), S_OK);
+        ASSERT_EQ(VariantChangeType(result.Address(), source.Address(), 0, VT_DISPATCH), S_OK);
         EXPECT_EQ(result->vt, VT_DISPATCH);
         EXPECT_EQ(result->pdispVal, static_cast<IDispatch*>(&object));
         EXPECT_EQ(object.references(), 3u);
 
-        ASSERT_EQ(VariantChangeType(result.get(), result.get(), 0, VT_UNKNOWN), S_OK);
+        ASSERT_EQ(VariantChangeType(result.Address(), result.Address(), 0, VT_UNKNOWN), S_OK);
         EXPECT_EQ(result->vt, VT_UNKNOWN);
         EXPECT_EQ(object.references(), 3u);
 
         Variant other;
-        EXPECT_EQ(VariantChangeType(other.get(), source.get(), 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(VariantChangeType(other.Address(), source.Address(), 0, VT_BSTR),
+                  DISP_E_TYPEMISMATCH);
         EXPECT_EQ(other->vt, VT_EMPTY);
     }
     EXPECT_EQ(object.references(), 1u);
@@ -511,7 +511,7 @@ TEST(VariantChangeTypeTest, BetweenInterfaces) {
     source->punkVal = plain.unknown();
     plain.AddRef();
     Variant result;
-    EXPECT_EQ(VariantChangeType(result.get(), source.get(), 0, VT_DISPATCH), E_NOINTERFACE);
+    EXPECT_EQ(VariantChangeType(result.Address(), source.Address(), 0, VT_DISPATCH), E_NOINTERFACE);
     EXPECT_EQ(result->vt, VT_EMPTY);
     EXPECT_EQ(plain.references(), 2u);
 

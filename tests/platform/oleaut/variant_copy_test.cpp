@@ -9,9 +9,9 @@ TEST(VariantCopyTest, DuplicatesStringsIncludingEmbeddedNuls) {
     const Text text(OLESTR("key\0rest"), 8);
     Variant source;
     source->vt = VT_BSTR;
-    source->bstrVal = Bstr(text).release();
+    source->bstrVal = bstr_of(text).Detach();
     Variant copy;
-    ASSERT_EQ(VariantCopy(copy.get(), source.get()), S_OK);
+    ASSERT_EQ(VariantCopy(copy.Address(), source.Address()), S_OK);
     EXPECT_EQ(copy->vt, VT_BSTR);
     EXPECT_NE(copy->bstrVal, source->bstrVal);
     EXPECT_EQ(text_of(copy->bstrVal), text);
@@ -28,7 +28,7 @@ TEST(VariantCopyTest, ClearingAndCopyingCountInterfaceReferences) {
             object.AddRef();
             {
                 Variant copy;
-                ASSERT_EQ(VariantCopy(copy.get(), source.get()), S_OK);
+                ASSERT_EQ(VariantCopy(copy.Address(), source.Address()), S_OK);
                 EXPECT_EQ(copy->punkVal, object.unknown());
                 EXPECT_EQ(object.references(), 3u);
             }
@@ -41,12 +41,12 @@ TEST(VariantCopyTest, ClearingAndCopyingCountInterfaceReferences) {
 TEST(VariantCopyTest, ReferencesAreCopiedAsReferencesAndNeverReleased) {
     CountingObject object;
     IUnknown* held = object.unknown();
-    BSTR string = SysAllocString(OLESTR("owned by the caller"));
+    Bstr string(SysAllocString(OLESTR("owned by the caller")));
     struct Case {
         VARTYPE type;
         void* target;
     };
-    const Case cases[] = {{VT_BYREF | VT_UNKNOWN, &held}, {VT_BYREF | VT_BSTR, &string}};
+    const Case cases[] = {{VT_BYREF | VT_UNKNOWN, &held}, {VT_BYREF | VT_BSTR, string.Address()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Variant source;
@@ -54,14 +54,13 @@ TEST(VariantCopyTest, ReferencesAreCopiedAsReferencesAndNeverReleased) {
         source->byref = c.target;
         {
             Variant copy;
-            ASSERT_EQ(VariantCopy(copy.get(), source.get()), S_OK);
+            ASSERT_EQ(VariantCopy(copy.Address(), source.Address()), S_OK);
             EXPECT_EQ(copy->vt, c.type);
             EXPECT_EQ(copy->byref, c.target);
         }
         EXPECT_EQ(object.references(), 1u);
     }
-    EXPECT_EQ(text_of(string), Text(OLESTR("owned by the caller")));
-    SysFreeString(string);
+    EXPECT_EQ(text_of(string.Get()), Text(OLESTR("owned by the caller")));
 }
 
 TEST(VariantCopyTest, ReplacesTheDestinationsOldContent) {
@@ -73,7 +72,7 @@ TEST(VariantCopyTest, ReplacesTheDestinationsOldContent) {
     Variant source;
     source->vt = VT_I4;
     source->lVal = 42;
-    ASSERT_EQ(VariantCopy(destination.get(), source.get()), S_OK);
+    ASSERT_EQ(VariantCopy(destination.Address(), source.Address()), S_OK);
     EXPECT_EQ(old.references(), 1u);
     EXPECT_EQ(destination->vt, VT_I4);
     EXPECT_EQ(destination->lVal, 42);
@@ -83,7 +82,7 @@ TEST(VariantCopyTest, CopyingOntoItselfKeepsTheValue) {
     Variant value;
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocString(OLESTR("self"));
-    ASSERT_EQ(VariantCopy(value.get(), value.get()), S_OK);
+    ASSERT_EQ(VariantCopy(value.Address(), value.Address()), S_OK);
     EXPECT_EQ(value->vt, VT_BSTR);
     EXPECT_EQ(text_of(value->bstrVal), Text(OLESTR("self")));
 }
@@ -91,7 +90,7 @@ TEST(VariantCopyTest, CopyingOntoItselfKeepsTheValue) {
 TEST(VariantCopyTest, CopyIndDereferences) {
     CountingObject object;
     IUnknown* held = object.unknown();
-    BSTR string = SysAllocString(OLESTR("text"));
+    Bstr string(SysAllocString(OLESTR("text")));
     LONG number = -7;
     VARIANT inner;
     VariantInit(&inner);
@@ -102,38 +101,37 @@ TEST(VariantCopyTest, CopyIndDereferences) {
     Variant source;
     source->vt = VT_BYREF | VT_I4;
     source->plVal = &number;
-    ASSERT_EQ(VariantCopyInd(copy.get(), source.get()), S_OK);
+    ASSERT_EQ(VariantCopyInd(copy.Address(), source.Address()), S_OK);
     EXPECT_EQ(copy->vt, VT_I4);
     EXPECT_EQ(copy->lVal, -7);
 
     source->vt = VT_BYREF | VT_BSTR;
-    source->pbstrVal = &string;
-    ASSERT_EQ(VariantCopyInd(copy.get(), source.get()), S_OK);
+    source->pbstrVal = string.Address();
+    ASSERT_EQ(VariantCopyInd(copy.Address(), source.Address()), S_OK);
     EXPECT_EQ(copy->vt, VT_BSTR);
-    EXPECT_NE(copy->bstrVal, string);
+    EXPECT_NE(copy->bstrVal, string.Get());
     EXPECT_EQ(text_of(copy->bstrVal), Text(OLESTR("text")));
 
     source->vt = VT_BYREF | VT_UNKNOWN;
     source->ppunkVal = &held;
-    ASSERT_EQ(VariantCopyInd(copy.get(), source.get()), S_OK);
+    ASSERT_EQ(VariantCopyInd(copy.Address(), source.Address()), S_OK);
     EXPECT_EQ(copy->vt, VT_UNKNOWN);
     EXPECT_EQ(object.references(), 2u);
 
     source->vt = VT_BYREF | VT_VARIANT;
     source->pvarVal = &inner;
-    ASSERT_EQ(VariantCopyInd(copy.get(), source.get()), S_OK);
+    ASSERT_EQ(VariantCopyInd(copy.Address(), source.Address()), S_OK);
     EXPECT_EQ(object.references(), 1u);
     EXPECT_EQ(copy->vt, VT_I4);
     EXPECT_EQ(copy->lVal, 99);
 
     // In place: the reference is replaced by its value.
     source->vt = VT_BYREF | VT_BSTR;
-    source->pbstrVal = &string;
-    ASSERT_EQ(VariantCopyInd(source.get(), source.get()), S_OK);
+    source->pbstrVal = string.Address();
+    ASSERT_EQ(VariantCopyInd(source.Address(), source.Address()), S_OK);
     EXPECT_EQ(source->vt, VT_BSTR);
-    EXPECT_NE(source->bstrVal, string);
+    EXPECT_NE(source->bstrVal, string.Get());
     EXPECT_EQ(text_of(source->bstrVal), Text(OLESTR("text")));
-    SysFreeString(string);
 }
 
 TEST(VariantCopyTest, InvalidTypesAreRefused) {
@@ -145,7 +143,7 @@ TEST(VariantCopyTest, InvalidTypesAreRefused) {
         Variant copy;
         copy->vt = VT_I4;
         copy->lVal = 5;
-        EXPECT_EQ(VariantCopy(copy.get(), &source), DISP_E_BADVARTYPE);
+        EXPECT_EQ(VariantCopy(copy.Address(), &source), DISP_E_BADVARTYPE);
         EXPECT_EQ(VariantClear(&source), DISP_E_BADVARTYPE);
     }
 }
@@ -156,14 +154,14 @@ TEST(VariantClearTest, FreesReleasesAndEmpties) {
     value->vt = VT_DISPATCH;
     value->pdispVal = &object;
     object.AddRef();
-    EXPECT_EQ(VariantClear(value.get()), S_OK);
+    EXPECT_EQ(VariantClear(value.Address()), S_OK);
     EXPECT_EQ(value->vt, VT_EMPTY);
     EXPECT_EQ(object.references(), 1u);
 
     IDispatch* referenced = &object;
     value->vt = VT_BYREF | VT_DISPATCH;
     value->ppdispVal = &referenced;
-    EXPECT_EQ(VariantClear(value.get()), S_OK);
+    EXPECT_EQ(VariantClear(value.Address()), S_OK);
     EXPECT_EQ(value->vt, VT_EMPTY);
     EXPECT_EQ(object.references(), 1u);
 }

@@ -15,15 +15,15 @@ TEST_F(RegistryApi, CreateOpenSetQueryDeleteRunAsOnWindows) {
     DWORD disposition = 0;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID\\{6F0114C9}\\InprocServer32"), 0,
                               nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              created.put(), &disposition),
+                              created.Put(), &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
-    ASSERT_EQ(set_string(created.get(), nullptr, u"/opt/libKnobset.so"), ERROR_SUCCESS);
-    ASSERT_EQ(set_string(created.get(), OLESTR("ThreadingModel"), u"Both"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(created.Get(), nullptr, u"/opt/libKnobset.so"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(created.Get(), OLESTR("ThreadingModel"), u"Both"), ERROR_SUCCESS);
 
     OpenKey again;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID\\{6F0114C9}\\InprocServer32"), 0,
-                              nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, again.put(),
+                              nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, again.Put(),
                               &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
@@ -48,11 +48,11 @@ TEST_F(RegistryApi, CreateOpenSetQueryDeleteRunAsOnWindows) {
     };
     for (const auto& c : cases) {
         OpenKey key;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, c.subKey, 0, KEY_READ, key.put()),
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, c.subKey, 0, KEY_READ, key.Put()),
                   ERROR_SUCCESS);
         WCHAR buffer[64] = {};
         DWORD size = sizeof buffer;
-        EXPECT_EQ(RegQueryValueExW(key.get(), c.value, nullptr, nullptr,
+        EXPECT_EQ(RegQueryValueExW(key.Get(), c.value, nullptr, nullptr,
                                    reinterpret_cast<LPBYTE>(buffer), &size),
                   c.result);
         if (c.result == ERROR_SUCCESS) {
@@ -63,61 +63,61 @@ TEST_F(RegistryApi, CreateOpenSetQueryDeleteRunAsOnWindows) {
 
     OpenKey missing;
     EXPECT_EQ(
-        RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID\\{nothing}"), 0, KEY_READ, missing.put()),
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID\\{nothing}"), 0, KEY_READ, missing.Put()),
         ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(missing.get(), nullptr);
+    EXPECT_EQ(missing.Get(), nullptr);
 
-    EXPECT_EQ(RegDeleteValueW(created.get(), OLESTR("ThreadingModel")), ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteValueW(created.get(), OLESTR("ThreadingModel")), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(query_string(created.get(), OLESTR("ThreadingModel")), u"<missing>");
+    EXPECT_EQ(RegDeleteValueW(created.Get(), OLESTR("ThreadingModel")), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(created.Get(), OLESTR("ThreadingModel")), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(query_string(created.Get(), OLESTR("ThreadingModel")), u"<missing>");
 }
 
 TEST_F(RegistryApi, NamesIgnoreCaseAndKeepTheCaseTheyWereCreatedWith) {
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("Software\\MixedCase\\ÄrgerÜber"), 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), OLESTR("CamelName"), u"first"), ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), OLESTR("CAMELNAME"), u"second"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), OLESTR("CamelName"), u"first"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), OLESTR("CAMELNAME"), u"second"), ERROR_SUCCESS);
 
     OpenKey other;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("SOFTWARE\\mixedcase\\ärgerüBER"), 0,
-                            KEY_READ, other.put()),
+                            KEY_READ, other.Put()),
               ERROR_SUCCESS);
-    EXPECT_EQ(query_string(other.get(), OLESTR("camelname")), u"second");
+    EXPECT_EQ(query_string(other.Get(), OLESTR("camelname")), u"second");
 
     WCHAR name[32];
     DWORD nameLength = 32;
-    ASSERT_EQ(RegEnumValueW(other.get(), 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+    ASSERT_EQ(RegEnumValueW(other.Get(), 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name, nameLength), u"CamelName");
-    EXPECT_EQ(RegEnumValueW(other.get(), 1, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(RegEnumValueW(other.Get(), 1, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
               ERROR_NO_MORE_ITEMS);
 
     OpenKey software;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("software"), 0, KEY_READ, software.put()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("software"), 0, KEY_READ, software.Put()),
               ERROR_SUCCESS);
-    EXPECT_EQ(subkey_names(software.get()), std::vector<std::u16string>{u"MixedCase"});
+    EXPECT_EQ(subkey_names(software.Get()), std::vector<std::u16string>{u"MixedCase"});
 }
 
 TEST_F(RegistryApi, EnumerationListsSubkeysByNameIgnoringCase) {
     OpenKey parent;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("Order"), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, parent.put(), nullptr),
+                              nullptr, parent.Put(), nullptr),
               ERROR_SUCCESS);
     for (LPCWSTR name : {OLESTR("beta"), OLESTR("Alpha"), OLESTR("GAMMA")}) {
         OpenKey child;
-        ASSERT_EQ(RegCreateKeyExW(parent.get(), name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  child.put(), nullptr),
+        ASSERT_EQ(RegCreateKeyExW(parent.Get(), name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  child.Put(), nullptr),
                   ERROR_SUCCESS);
     }
-    EXPECT_EQ(subkey_names(parent.get()),
+    EXPECT_EQ(subkey_names(parent.Get()),
               (std::vector<std::u16string>{u"Alpha", u"beta", u"GAMMA"}));
 
     DWORD subKeys = 0;
     DWORD longest = 0;
     DWORD values = 7;
-    ASSERT_EQ(RegQueryInfoKeyW(parent.get(), nullptr, nullptr, nullptr, &subKeys, &longest, nullptr,
+    ASSERT_EQ(RegQueryInfoKeyW(parent.Get(), nullptr, nullptr, nullptr, &subKeys, &longest, nullptr,
                                &values, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(subKeys, 3u);
@@ -128,32 +128,32 @@ TEST_F(RegistryApi, EnumerationListsSubkeysByNameIgnoringCase) {
 TEST_F(RegistryApi, TooSmallBuffersGiveMoreDataWithTheNeededSize) {
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("Sizes"), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.put(), nullptr),
+                              nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), OLESTR("Text"), u"Knobset"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), OLESTR("Text"), u"Knobset"), ERROR_SUCCESS);
 
     DWORD size = 0;
     DWORD type = REG_NONE;
-    EXPECT_EQ(RegQueryValueExW(key.get(), OLESTR("Text"), nullptr, &type, nullptr, &size),
+    EXPECT_EQ(RegQueryValueExW(key.Get(), OLESTR("Text"), nullptr, &type, nullptr, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(size, 16u);
 
     BYTE small[4] = {};
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueExW(key.get(), OLESTR("Text"), nullptr, nullptr, small, &size),
+    EXPECT_EQ(RegQueryValueExW(key.Get(), OLESTR("Text"), nullptr, nullptr, small, &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 16u);
 
     WCHAR name[4];
     DWORD nameLength = 4; // "Text" needs 5 with its NUL
     size = sizeof small;
-    EXPECT_EQ(RegEnumValueW(key.get(), 0, name, &nameLength, nullptr, nullptr, small, &size),
+    EXPECT_EQ(RegEnumValueW(key.Get(), 0, name, &nameLength, nullptr, nullptr, small, &size),
               ERROR_MORE_DATA);
 
     DWORD maxName = 0;
     DWORD maxData = 0;
-    ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    ASSERT_EQ(RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, &maxName, &maxData, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(maxName, 4u);
@@ -163,44 +163,44 @@ TEST_F(RegistryApi, TooSmallBuffersGiveMoreDataWithTheNeededSize) {
 TEST_F(RegistryApi, DeleteKeyRefusesSubkeysAndDeleteTreeTakesThemAll) {
     OpenKey leaf;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Branch\\Leaf"), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, leaf.put(), nullptr),
+                              KEY_ALL_ACCESS, nullptr, leaf.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(leaf.get(), nullptr, u"green"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(leaf.Get(), nullptr, u"green"), ERROR_SUCCESS);
 
     EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Branch")), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Nothing")), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(query_string(leaf.get(), nullptr), u"green");
+    EXPECT_EQ(query_string(leaf.Get(), nullptr), u"green");
 
     EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, OLESTR("tree\\branch")), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Branch")), ERROR_FILE_NOT_FOUND);
 
     WCHAR buffer[16];
     DWORD size = sizeof buffer;
-    EXPECT_EQ(RegQueryValueExW(leaf.get(), nullptr, nullptr, nullptr,
+    EXPECT_EQ(RegQueryValueExW(leaf.Get(), nullptr, nullptr, nullptr,
                                reinterpret_cast<LPBYTE>(buffer), &size),
               ERROR_KEY_DELETED);
     OpenKey recreated;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Branch\\Leaf"), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, recreated.put(), nullptr),
+                              KEY_ALL_ACCESS, nullptr, recreated.Put(), nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(set_string(leaf.get(), nullptr, u"stale"), ERROR_KEY_DELETED)
+    EXPECT_EQ(set_string(leaf.Get(), nullptr, u"stale"), ERROR_KEY_DELETED)
         << "a handle of a deleted key stays deleted";
 
     EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Branch\\Leaf")), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, OLESTR("Tree\\Branch")), ERROR_SUCCESS);
 
     OpenKey tree;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("Tree"), 0, KEY_ALL_ACCESS, tree.put()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("Tree"), 0, KEY_ALL_ACCESS, tree.Put()),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(tree.get(), OLESTR("Kept"), u"no"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(tree.Get(), OLESTR("Kept"), u"no"), ERROR_SUCCESS);
     OpenKey child;
-    ASSERT_EQ(RegCreateKeyExW(tree.get(), OLESTR("Child"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              child.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(tree.Get(), OLESTR("Child"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              child.Put(), nullptr),
               ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteTreeW(tree.get(), nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeW(tree.Get(), nullptr), ERROR_SUCCESS);
     DWORD subKeys = 1;
     DWORD values = 1;
-    ASSERT_EQ(RegQueryInfoKeyW(tree.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+    ASSERT_EQ(RegQueryInfoKeyW(tree.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
                                &values, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS)
         << "a null subkey empties the key but keeps it";
@@ -231,19 +231,19 @@ TEST_F(RegistryApi, HandlesAreCheckedForValidityAndAccess) {
 TEST_F(RegistryApi, GetValueChecksTypesTerminatesStringsAndExpands) {
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("Typed"), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.put(), nullptr),
+                              nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
     const DWORD answer = 42;
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Number"), 0, REG_DWORD,
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Number"), 0, REG_DWORD,
                              reinterpret_cast<const BYTE*>(&answer), sizeof answer),
               ERROR_SUCCESS);
     const char16_t unterminated[] = {u'a', u'b'};
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Bare"), 0, REG_SZ,
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Bare"), 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(unterminated), sizeof unterminated),
               ERROR_SUCCESS);
     setenv("KNOBSET_TEST_FOLDER", "/srv/knob", 1);
     const auto expandable = string_bytes(u"%KNOBSET_TEST_FOLDER%/x %UNSET_KNOBSET_NAME%");
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Path"), 0, REG_EXPAND_SZ, expandable.data(),
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Path"), 0, REG_EXPAND_SZ, expandable.data(),
                              static_cast<DWORD>(expandable.size())),
               ERROR_SUCCESS);
 
@@ -256,23 +256,23 @@ TEST_F(RegistryApi, GetValueChecksTypesTerminatesStringsAndExpands) {
     WCHAR text[64] = {};
     size = sizeof text;
     EXPECT_EQ(
-        RegGetValueW(key.get(), nullptr, OLESTR("Number"), RRF_RT_REG_SZ, nullptr, text, &size),
+        RegGetValueW(key.Get(), nullptr, OLESTR("Number"), RRF_RT_REG_SZ, nullptr, text, &size),
         ERROR_UNSUPPORTED_TYPE);
 
     size = sizeof text;
-    ASSERT_EQ(RegGetValueW(key.get(), nullptr, OLESTR("Bare"), RRF_RT_REG_SZ, nullptr, text, &size),
+    ASSERT_EQ(RegGetValueW(key.Get(), nullptr, OLESTR("Bare"), RRF_RT_REG_SZ, nullptr, text, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(text), u"ab");
     EXPECT_EQ(size, 6u) << "the NUL the stored data lacked is counted";
 
     DWORD type = REG_NONE;
     size = sizeof text;
-    ASSERT_EQ(RegGetValueW(key.get(), nullptr, OLESTR("Path"), RRF_RT_REG_SZ, &type, text, &size),
+    ASSERT_EQ(RegGetValueW(key.Get(), nullptr, OLESTR("Path"), RRF_RT_REG_SZ, &type, text, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(std::u16string(text), u"/srv/knob/x %UNSET_KNOBSET_NAME%");
     size = sizeof text;
-    ASSERT_EQ(RegGetValueW(key.get(), nullptr, OLESTR("Path"), RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+    ASSERT_EQ(RegGetValueW(key.Get(), nullptr, OLESTR("Path"), RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
                            &type, text, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, REG_EXPAND_SZ);
@@ -280,7 +280,7 @@ TEST_F(RegistryApi, GetValueChecksTypesTerminatesStringsAndExpands) {
 
     std::memset(text, 0xAB, sizeof text);
     size = 4;
-    EXPECT_EQ(RegGetValueW(key.get(), nullptr, OLESTR("Bare"), RRF_RT_REG_SZ | RRF_ZEROONFAILURE,
+    EXPECT_EQ(RegGetValueW(key.Get(), nullptr, OLESTR("Bare"), RRF_RT_REG_SZ | RRF_ZEROONFAILURE,
                            nullptr, text, &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 6u);
@@ -299,12 +299,12 @@ TEST_F(RegistryApi, ConcurrentWritersInOneProcessLoseNothing) {
             OpenKey key;
             const std::u16string name = u"Threads\\W" + std::u16string(1, u'0' + writer);
             if (RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+                                nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
                 return;
             }
             for (int i = 0; i < valuesEach; ++i) {
                 const std::u16string value(1, u'a' + i);
-                set_string(key.get(), value.c_str(), value);
+                set_string(key.Get(), value.c_str(), value);
             }
         });
     }
@@ -312,15 +312,15 @@ TEST_F(RegistryApi, ConcurrentWritersInOneProcessLoseNothing) {
         thread.join();
     }
     OpenKey parent;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Threads"), 0, KEY_READ, parent.put()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Threads"), 0, KEY_READ, parent.Put()),
               ERROR_SUCCESS);
-    ASSERT_EQ(subkey_names(parent.get()).size(), static_cast<std::size_t>(writers));
-    for (const auto& child : subkey_names(parent.get())) {
+    ASSERT_EQ(subkey_names(parent.Get()).size(), static_cast<std::size_t>(writers));
+    for (const auto& child : subkey_names(parent.Get())) {
         OpenKey key;
-        ASSERT_EQ(RegOpenKeyExW(parent.get(), child.c_str(), 0, KEY_READ, key.put()),
+        ASSERT_EQ(RegOpenKeyExW(parent.Get(), child.c_str(), 0, KEY_READ, key.Put()),
                   ERROR_SUCCESS);
         DWORD values = 0;
-        ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        ASSERT_EQ(RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    &values, nullptr, nullptr, nullptr, nullptr),
                   ERROR_SUCCESS);
         EXPECT_EQ(values, static_cast<DWORD>(valuesEach)) << "in " << child.size();

@@ -23,7 +23,7 @@ protected:
     LSTATUS create(const WCHAR* path) {
         OpenKey key;
         return RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                               key.put(), nullptr);
+                               key.Put(), nullptr);
     }
 
     std::vector<std::string> folder_names() const {
@@ -40,7 +40,7 @@ TEST_F(RegistryFilePlace, AFifoAtThePathIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
     auto read = std::async(std::launch::async, [] {
         OpenKey key;
-        return RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Software"), 0, KEY_READ, key.put());
+        return RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Software"), 0, KEY_READ, key.Put());
     });
     const bool answered = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!answered) {
@@ -159,9 +159,9 @@ TEST_F(RegistryFilePlace, TheTemporaryOfAWriterKilledMidWriteGoesWithTheNextWrit
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         OpenKey key;
-        RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Software\\Before"), 0, KEY_ALL_ACCESS, key.put());
+        RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Software\\Before"), 0, KEY_ALL_ACCESS, key.Put());
         const std::vector<BYTE> big(64 * 1024, 0x5A);
-        RegSetValueExW(key.get(), OLESTR("Big"), 0, REG_BINARY, big.data(),
+        RegSetValueExW(key.Get(), OLESTR("Big"), 0, REG_BINARY, big.data(),
                        static_cast<DWORD>(big.size()));
         _exit(0);
     }

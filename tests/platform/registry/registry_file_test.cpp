@@ -13,39 +13,39 @@ using RegistryFile = Store;
 void write_sample(HKEY root) {
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(root, OLESTR("CLSID\\{6F0114C9-320B-46B6-9F17-14860B7A9B49}"), 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), nullptr, u"TrnKnobset Class"), ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), OLESTR("Quoted"), u"say \"hi\" to C:\\dir ünï"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), nullptr, u"TrnKnobset Class"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), OLESTR("Quoted"), u"say \"hi\" to C:\\dir ünï"), ERROR_SUCCESS);
     const DWORD number = 42;
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Number"), 0, REG_DWORD,
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Number"), 0, REG_DWORD,
                              reinterpret_cast<const BYTE*>(&number), sizeof number),
               ERROR_SUCCESS);
     const BYTE bytes[] = {1, 2, 0xFE};
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Bytes"), 0, REG_BINARY, bytes, sizeof bytes),
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Bytes"), 0, REG_BINARY, bytes, sizeof bytes),
               ERROR_SUCCESS);
     std::vector<BYTE> longer(40);
     for (std::size_t i = 0; i < longer.size(); ++i) {
         longer[i] = static_cast<BYTE>(i);
     }
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Long"), 0, REG_BINARY, longer.data(),
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Long"), 0, REG_BINARY, longer.data(),
                              static_cast<DWORD>(longer.size())),
               ERROR_SUCCESS);
     const auto multi = string_bytes(std::u16string(u"a\0b", 3));
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Multi"), 0, REG_MULTI_SZ, multi.data(),
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Multi"), 0, REG_MULTI_SZ, multi.data(),
                              static_cast<DWORD>(multi.size())),
               ERROR_SUCCESS);
     const ULONGLONG big = 0x0102030405060708;
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Big"), 0, REG_QWORD,
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Big"), 0, REG_QWORD,
                              reinterpret_cast<const BYTE*>(&big), sizeof big),
               ERROR_SUCCESS);
     const char16_t bare[] = {u'n', u'o', u'n', u'u', u'l'};
-    ASSERT_EQ(RegSetValueExW(key.get(), OLESTR("Bare"), 0, REG_SZ,
+    ASSERT_EQ(RegSetValueExW(key.Get(), OLESTR("Bare"), 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(bare), sizeof bare),
               ERROR_SUCCESS);
     OpenKey empty;
-    ASSERT_EQ(RegCreateKeyExW(key.get(), OLESTR("Programmable"), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, empty.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(key.Get(), OLESTR("Programmable"), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, empty.Put(), nullptr),
               ERROR_SUCCESS);
 }
 
@@ -69,9 +69,9 @@ void dump(HKEY key, const std::u16string& path, std::vector<std::u16string>& out
     }
     for (const auto& child : subkey_names(key)) {
         OpenKey sub;
-        ASSERT_EQ(RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, sub.put()), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(key, child.c_str(), 0, KEY_READ, sub.Put()), ERROR_SUCCESS);
         out.push_back(path + u"\\" + child);
-        dump(sub.get(), path + u"\\" + child, out);
+        dump(sub.Get(), path + u"\\" + child, out);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(RegistryFile, DefaultPathIsUnderTheDataHomeWithPrivateFolders) {
     EXPECT_EQ(knobset::registry_file_status().path, (dataHome / "knobset/registry.reg").string());
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("Here"), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.put(), nullptr),
+                              nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
     unsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(std::filesystem::exists(dataHome / "knobset/registry.reg"));
@@ -154,28 +154,28 @@ TEST_F(RegistryFile, DefaultPathIsUnderTheDataHomeWithPrivateFolders) {
 TEST_F(RegistryFile, AnotherProcessSeesTheChangeAndItsChangesAreSeen) {
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("Shared"), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.put(), nullptr),
+                              nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), OLESTR("From"), u"parent"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), OLESTR("From"), u"parent"), ERROR_SUCCESS);
 
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        const bool sawParent = query_string(key.get(), OLESTR("From")) == u"parent";
-        const bool wrote = set_string(key.get(), OLESTR("From"), u"child") == ERROR_SUCCESS;
+        const bool sawParent = query_string(key.Get(), OLESTR("From")) == u"parent";
+        const bool wrote = set_string(key.Get(), OLESTR("From"), u"child") == ERROR_SUCCESS;
         _exit(sawParent && wrote ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(query_string(key.get(), OLESTR("From")), u"child");
+    EXPECT_EQ(query_string(key.Get(), OLESTR("From")), u"child");
 }
 
 TEST_F(RegistryFile, ABadFileFailsEveryOperationAndIsNeverReplaced) {
     write_sample(HKEY_CLASSES_ROOT);
     OpenKey key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID"), 0, KEY_ALL_ACCESS, key.put()),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID"), 0, KEY_ALL_ACCESS, key.Put()),
               ERROR_SUCCESS);
     const std::string bad = "Windows Registry Editor Version 5.00\n"
                             "\n"
@@ -191,13 +191,13 @@ TEST_F(RegistryFile, ABadFileFailsEveryOperationAndIsNeverReplaced) {
     HKEY opened = nullptr;
     const Case cases[] = {
         {"open", RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID"), 0, KEY_READ, &opened)},
-        {"query", RegQueryValueExW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr)},
+        {"query", RegQueryValueExW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr)},
         {"enumerate", static_cast<LSTATUS>(
                           subkey_names(HKEY_CLASSES_ROOT).empty() ? ERROR_BADDB : ERROR_SUCCESS)},
-        {"set", set_string(key.get(), OLESTR("New"), u"lost?")},
+        {"set", set_string(key.Get(), OLESTR("New"), u"lost?")},
         {"create", RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("Fresh"), 0, nullptr, 0,
                                    KEY_ALL_ACCESS, nullptr, &opened, nullptr)},
-        {"delete value", RegDeleteValueW(key.get(), nullptr)},
+        {"delete value", RegDeleteValueW(key.Get(), nullptr)},
         {"delete tree", RegDeleteTreeW(HKEY_CLASSES_ROOT, OLESTR("CLSID"))},
     };
     for (const auto& c : cases) {
@@ -245,10 +245,10 @@ TEST_F(RegistryFile, FaultsAreReportedAtTheirLine) {
     const auto status = knobset::registry_file_status();
     EXPECT_TRUE(status.readable) << status.line << ": " << status.reason;
     OpenKey key;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("X"), 0, KEY_READ, key.put()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("X"), 0, KEY_READ, key.Put()), ERROR_SUCCESS);
     BYTE data[4];
     DWORD size = sizeof data;
-    ASSERT_EQ(RegQueryValueExW(key.get(), OLESTR("Hex"), nullptr, nullptr, data, &size),
+    ASSERT_EQ(RegQueryValueExW(key.Get(), OLESTR("Hex"), nullptr, nullptr, data, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(size, 2u);
     EXPECT_EQ(data[1], 2);
@@ -258,7 +258,7 @@ TEST_F(RegistryFile, AMissingFileIsAnEmptyStore) {
     EXPECT_TRUE(knobset::registry_file_status().readable);
     EXPECT_TRUE(subkey_names(HKEY_CLASSES_ROOT).empty());
     OpenKey key;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID"), 0, KEY_READ, key.put()),
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("CLSID"), 0, KEY_READ, key.Put()),
               ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(file_)) << "reading creates no file";
 }

@@ -30,14 +30,14 @@ std::string section_of_depth(std::size_t levels) {
 // quadratic in the file's length takes minutes.
 void open_in_time(const WCHAR* path, OpenKey& key) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_ALL_ACCESS, key.put()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_ALL_ACCESS, key.Put()), ERROR_SUCCESS);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(RegistryLimits, AFileWithAKeyHalfAMillionLevelsDeepIsABadFileNotACrash) {
     write_file(header + section_of_depth(500'000));
     OpenKey key;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("k"), 0, KEY_READ, key.put()), ERROR_BADDB);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, OLESTR("k"), 0, KEY_READ, key.Put()), ERROR_BADDB);
     const auto status = knobset::registry_file_status();
     EXPECT_FALSE(status.readable);
     EXPECT_EQ(status.line, 3u);
@@ -47,7 +47,7 @@ TEST_F(RegistryLimits, AFileWithAKeyHalfAMillionLevelsDeepIsABadFileNotACrash) {
 TEST_F(RegistryLimits, AFileHoldsKeysDownTo512LevelsAndNoDeeper) {
     write_file(header + section_of_depth(512));
     OpenKey key;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, nested_path(512).c_str(), 0, KEY_READ, key.put()),
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, nested_path(512).c_str(), 0, KEY_READ, key.Put()),
               ERROR_SUCCESS);
 
     write_file(header + section_of_depth(513));
@@ -57,7 +57,7 @@ TEST_F(RegistryLimits, AFileHoldsKeysDownTo512LevelsAndNoDeeper) {
 TEST_F(RegistryLimits, KeysAreCreatedDownTo512LevelsAndNoDeeper) {
     OpenKey deepest;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, nested_path(512).c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, deepest.put(), nullptr),
+                              KEY_ALL_ACCESS, nullptr, deepest.Put(), nullptr),
               ERROR_SUCCESS);
     const std::string written = file_text();
 
@@ -69,16 +69,16 @@ TEST_F(RegistryLimits, KeysAreCreatedDownTo512LevelsAndNoDeeper) {
     // Counted from the root, also below a handle that is already deep.
     OpenKey deep;
     ASSERT_EQ(
-        RegOpenKeyExW(HKEY_CLASSES_ROOT, nested_path(510).c_str(), 0, KEY_ALL_ACCESS, deep.put()),
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, nested_path(510).c_str(), 0, KEY_ALL_ACCESS, deep.Put()),
         ERROR_SUCCESS);
-    EXPECT_EQ(RegCreateKeyExW(deep.get(), OLESTR("a\\b\\c"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    EXPECT_EQ(RegCreateKeyExW(deep.Get(), OLESTR("a\\b\\c"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &refused, nullptr),
               ERROR_BADKEY);
     EXPECT_EQ(file_text(), written) << "nothing of a refused key is written";
 
     OpenKey fits;
-    EXPECT_EQ(RegCreateKeyExW(deep.get(), OLESTR("a\\b"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              fits.put(), nullptr),
+    EXPECT_EQ(RegCreateKeyExW(deep.Get(), OLESTR("a\\b"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              fits.Put(), nullptr),
               ERROR_SUCCESS);
     EXPECT_TRUE(knobset::registry_file_status().readable) << "what is written reads back";
 }
@@ -97,7 +97,7 @@ TEST_F(RegistryLimits, AHundredThousandSiblingsInReverseOrderLoadFastAndEnumerat
 
     OpenKey many;
     open_in_time(OLESTR("Many"), many);
-    const auto names = subkey_names(many.get());
+    const auto names = subkey_names(many.Get());
     ASSERT_EQ(names.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; i += 9'999) {
         const std::string expected = name(i);
@@ -118,11 +118,11 @@ TEST_F(RegistryLimits, TwoHundredThousandValuesOfOneKeyLoadFastAndKeepTheirOrder
     open_in_time(OLESTR("Values"), key);
 
     // Removing one value keeps every other one found by name and in its place.
-    ASSERT_EQ(RegDeleteValueW(key.get(), OLESTR("V150000")), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(key.Get(), OLESTR("V150000")), ERROR_SUCCESS);
     const auto number = [&](const WCHAR* name) {
         DWORD value = 99;
         DWORD size = sizeof value;
-        RegQueryValueExW(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
         return value;
     };
     EXPECT_EQ(number(OLESTR("v150001")), 1u);
@@ -130,7 +130,7 @@ TEST_F(RegistryLimits, TwoHundredThousandValuesOfOneKeyLoadFastAndKeepTheirOrder
     EXPECT_EQ(number(OLESTR("v150000")), 99u);
     WCHAR name[16];
     DWORD length = 16;
-    ASSERT_EQ(RegEnumValueW(key.get(), count - 1 - 150'000, name, &length, nullptr, nullptr,
+    ASSERT_EQ(RegEnumValueW(key.Get(), count - 1 - 150'000, name, &length, nullptr, nullptr,
                             nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name, length), u"v149999");

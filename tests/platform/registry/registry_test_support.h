@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/registry.h"
+#include "platform/unique_hkey.h"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +43,7 @@ protected:
     std::filesystem::path file_;
 };
 
-// Closes the key at the end of the scope.
-class OpenKey {
-public:
-    OpenKey() = default;
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    ~OpenKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    HKEY* put() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+using OpenKey = knobset::platform::UniqueHkey;
 
 inline std::vector<BYTE> string_bytes(std::u16string_view text) {
     std::vector<BYTE> bytes;

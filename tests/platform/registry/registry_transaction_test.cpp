@@ -18,12 +18,12 @@ using RegistryTransaction = Store;
 LSTATUS create(const WCHAR* path) {
     OpenKey key;
     return RegCreateKeyExW(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                           key.put(), nullptr);
+                           key.Put(), nullptr);
 }
 
 bool exists(const WCHAR* path) {
     OpenKey key;
-    return RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 // What another process finds in the file now (outside a transaction: a child would
@@ -52,10 +52,10 @@ TEST_F(RegistryTransaction, ChangesAreSeenInsideAndWrittenOnceAtCommit) {
         ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, OLESTR("Old")), ERROR_SUCCESS);
         OpenKey key;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, OLESTR("New\\Sub"), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+                                  KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(set_string(key.get(), OLESTR("Value"), u"set"), ERROR_SUCCESS);
-        EXPECT_EQ(query_string(key.get(), OLESTR("Value")), u"set");
+        ASSERT_EQ(set_string(key.Get(), OLESTR("Value"), u"set"), ERROR_SUCCESS);
+        EXPECT_EQ(query_string(key.Get(), OLESTR("Value")), u"set");
         EXPECT_FALSE(exists(OLESTR("Old")));
 
         EXPECT_EQ(inode_of(file_), before) << "nothing written before the commit";
