@@ -13,7 +13,7 @@
 
 namespace Jotter {
 
-class COutputLogSystem {
+class COutputLogSystem final {
 public:
     // Takes its own references to the configuration's factory and filter.
     COutputLogSystem(const WCHAR* defaultSubject, ILogSysInfo* configuration,
