@@ -8,10 +8,22 @@
 
 namespace knobset::fuzz {
 
+namespace {
+
+// A file rewritten for every input belongs in memory: on a disk each truncation costs
+// milliseconds, a hundred times the parse.
+std::filesystem::path input_folder() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error)) {
+        return "/dev/shm";
+    }
+    return std::filesystem::temp_directory_path();
+}
+
+} // namespace
+
 InputFile::InputFile(const char* extension)
-    : path_((std::filesystem::temp_directory_path() /
-             ("knobset-fuzz-" + std::to_string(getpid()) + extension))
-                .string()) {}
+    : path_((input_folder() / ("knobset-fuzz-" + std::to_string(getpid()) + extension)).string()) {}
 
 InputFile::~InputFile() {
     std::remove(path_.c_str());
