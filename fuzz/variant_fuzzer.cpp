@@ -80,8 +80,12 @@ public:
             if (holds_pointer) {
                 std::memcpy(storage_.data(), &pointer, sizeof pointer);
             }
-            value_.byref = inner_ ? static_cast<void*>(&inner_->value_)
-                                  : ((choice & 2) ? nullptr : storage_.data());
+            // A reference to a VARIANT is null past the nesting depth: the storage is
+            // smaller than one.
+            const bool refersToStorage = base != VT_VARIANT && (choice & 2) == 0;
+            value_.byref = inner_            ? static_cast<void*>(&inner_->value_)
+                           : refersToStorage ? storage_.data()
+                                             : nullptr;
         } else if ((type & (VT_ARRAY | VT_VECTOR)) != 0 || base == VT_RECORD) {
             value_.llVal = 0;
             value_.pvRecord = nullptr;
