@@ -12,17 +12,25 @@ install(TARGETS Knobset knobset
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_BINARY_DIR}/server/generated/Knobset.h DESTINATION ${knobset_include_root})
+# The host library: #include <knobset/host.h>.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/knobset/ DESTINATION ${knobset_include_root}
+    FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/knobset/examples)
 
 if(WIN32)
-    # The system has the platform; a host needs the interface and class ids.
-    install(TARGETS knobset_interface_ids ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    set(package_include_dirs ${knobset_include_root})
+    # The system has the platform; a host needs the interface and class ids (the DOM's
+    # among them, which mingw's libuuid lacks) and the platform headers the host library
+    # includes, which on Windows include the system's.
+    install(TARGETS knobset_interface_ids knobset_msxml ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/include/platform
+        DESTINATION ${knobset_include_root})
+    set(package_include_dirs ${CMAKE_INSTALL_INCLUDEDIR} ${knobset_include_root})
     set(package_libraries
-        ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:knobset_interface_ids> ole32 oleaut32 uuid)
-    set(pc_cflags "-I\${includedir}/knobset")
-    set(pc_libs " -lknobset_interface_ids -lole32 -loleaut32 -luuid")
+        ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:knobset_interface_ids>
+        ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:knobset_msxml> ole32 oleaut32 uuid)
+    set(pc_cflags "-I\${includedir} -I\${includedir}/knobset")
+    set(pc_libs " -lknobset_interface_ids -lknobset_msxml -lole32 -loleaut32 -luuid")
 else()
     # The libraries a host links (the COM runtime reaches the others on its own), and
     # every platform library, since the server and the runtime load them.
@@ -40,14 +48,16 @@ else()
     file(RELATIVE_PATH libraries_from_tool /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
     set_target_properties(knobset PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries_from_tool}")
 
-    set(package_include_dirs ${knobset_include_root} ${knobset_include_root}/widl-compat)
+    set(package_include_dirs ${CMAKE_INSTALL_INCLUDEDIR} ${knobset_include_root}
+        ${knobset_include_root}/widl-compat)
     set(package_libraries)
     set(pc_libs)
     foreach(area IN ITEMS ${host_areas})
         list(APPEND package_libraries ${CMAKE_INSTALL_LIBDIR}/libknobset-${area}.so)
         string(APPEND pc_libs " -lknobset-${area}")
     endforeach()
-    set(pc_cflags "-I\${includedir}/knobset -I\${includedir}/knobset/widl-compat")
+    set(pc_cflags
+        "-I\${includedir} -I\${includedir}/knobset -I\${includedir}/knobset/widl-compat")
 endif()
 
 set(package_server ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:Knobset>)

@@ -1,10 +1,10 @@
 #include "logging/error_log_io.h"
 
+#include "logging/log_trim.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 
 #include <iterator>
-#include <new>
 #include <string>
 
 namespace Jotter {
@@ -12,7 +12,6 @@ namespace Jotter {
 namespace {
 
 constexpr std::size_t kPart = MAX_PATH;
-constexpr ULONGLONG kLineEndRoom = 4;
 
 ULONGLONG FileSize(HANDLE file) {
     DWORD high = 0;
@@ -21,23 +20,6 @@ ULONGLONG FileSize(HANDLE file) {
         return 0;
     }
     return (static_cast<ULONGLONG>(high) << 32) | low;
-}
-
-// Start of the part of the file that is kept: whole lines from the end, fitting the
-// limit. A legal double-byte character is passed over as one unit.
-ULONGLONG KeptStart(const unsigned char* bytes, ULONGLONG size, ULONGLONG limit) {
-    ULONGLONG start = 0;
-    while (size - start > limit && size - start > kLineEndRoom) {
-        while (size - start > kLineEndRoom) {
-            if (bytes[start] == '\r' && bytes[start + 1] == '\n') {
-                start += 2;
-                break;
-            }
-            const unsigned pair = (static_cast<unsigned>(bytes[start]) << 8) | bytes[start + 1];
-            start += _ismbclegal(pair) ? 2 : 1;
-        }
-    }
-    return start;
 }
 
 } // namespace
@@ -105,34 +87,14 @@ bool COutputErrorLogIO::OpenFile() {
     return true;
 }
 
-bool COutputErrorLogIO::Trim(ULONGLONG size) {
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
-    if (!bytes) {
-        return false;
-    }
-    DWORD read = 0;
-    SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
-    if (!ReadFile(file_, bytes.get(), static_cast<DWORD>(size), &read, nullptr) || read != size) {
-        return true; // a file that cannot be read whole is left as it is
-    }
-    const ULONGLONG start = KeptStart(bytes.get(), read, sizeLimit_);
-    SetFilePointer(file_, 0, nullptr, FILE_BEGIN);
-    if (read - start > kLineEndRoom) {
-        DWORD written = 0;
-        WriteFile(file_, bytes.get() + start, static_cast<DWORD>(read - start), &written, nullptr);
-    }
-    SetEndOfFile(file_);
-    return true;
-}
-
 void COutputErrorLogIO::CloseFile() {
     if (file_ == INVALID_HANDLE_VALUE) {
         return;
     }
     const ULONGLONG size = FileSize(file_);
     const bool oversized = size > sizeLimit_;
-    if (oversized && trimMode_ && !Trim(size)) {
-        return; // the next close tries again
+    if (oversized && trimMode_) {
+        TrimOldestLines(file_, size, sizeLimit_);
     }
     CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;

@@ -30,8 +30,6 @@ public:
 private:
     bool OpenFile();
     void CloseFile();
-    // false when the buffer for the file could not be allocated.
-    bool Trim(ULONGLONG size);
     LONG WriteBytes(const WCHAR* text);
 
     WideString fileName_;

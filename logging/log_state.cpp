@@ -5,9 +5,13 @@
 namespace Jotter {
 
 COutputLogState::CFilterEntry* COutputLogState::FindEntry(WideView subject, LONG level) {
-    for (CFilterEntry& entry : entries_) {
-        if (entry.subject == subject && entry.minimumLevel <= level &&
-            level <= entry.maximumLevel) {
+    const auto found = bySubject_.find(subject);
+    if (found == bySubject_.end()) {
+        return nullptr;
+    }
+    for (const std::size_t position : found->second) {
+        CFilterEntry& entry = entries_[position];
+        if (entry.minimumLevel <= level && level <= entry.maximumLevel) {
             return &entry;
         }
     }
@@ -22,6 +26,7 @@ LONG COutputLogState::AddEntry(const WCHAR* subject, LONG minimum, LONG maximum)
         entry->maximumLevel = maximum;
     } else {
         entries_.push_back({WideString(name), minimum, maximum});
+        bySubject_[entries_.back().subject].push_back(entries_.size() - 1);
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "logging/interfaces.h"
 #include "logging/text_builder.h"
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace Jotter {
@@ -31,6 +33,9 @@ private:
     CFilterEntry* FindEntry(WideView subject, LONG level);
 
     std::vector<CFilterEntry> entries_;
+    // The positions of each subject's entries, in the order they were added: a file of
+    // many subjects is read and asked without walking the others' entries.
+    std::map<WideString, std::vector<std::size_t>, std::less<>> bySubject_;
     Common::CCriticalSection lock_;
 };
 

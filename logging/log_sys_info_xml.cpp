@@ -1,13 +1,17 @@
 #include "logging/log_sys_info_xml.h"
 
 #include "logging/file/factory.h"
+#include "logging/host_paths.h"
+#include "logging/log_sys_info_file.h"
 #include "logging/null/factory.h"
 #include "logging/ods/factory.h"
 #include "platform/automation.h"
 #include "platform/com.h"
 #include "platform/crt.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -28,6 +32,7 @@ public:
         }
     }
     Interface** Put() { return &object_; }
+    void Swap(ComRef& other) { std::swap(object_, other.object_); }
     void** PutVoid() { return reinterpret_cast<void**>(&object_); }
     Interface* operator->() const { return object_; }
     Interface* Get() const { return object_; }
@@ -39,8 +44,14 @@ private:
 class Bstr {
 public:
     Bstr() = default;
-    // Throws when the text cannot be allocated.
+    // Both throw when the text cannot be allocated.
     explicit Bstr(const WCHAR* text) : text_(SysAllocString(text)) {
+        if (text_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    explicit Bstr(const WideString& text)
+        : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
         if (text_ == nullptr) {
             throw std::bad_alloc();
         }
@@ -94,51 +105,84 @@ bool NameIs(IXMLDOMNode* node, const WCHAR* expected) {
 }
 
 // Calls read for each child of node in document order; the last result, S_FALSE at the
-// end of the list, or the failure to get the children.
+// end of the list, or the failure to get the first child. The walk goes from sibling to
+// sibling: a system's node list may find its item by position from the start each time.
 template <class Read>
 HRESULT ForEachChild(IXMLDOMNode* node, Read read) {
-    ComRef<IXMLDOMNodeList> children;
-    HRESULT result = node->get_childNodes(children.Put());
-    if (FAILED(result) || children.Get() == nullptr) {
-        return FAILED(result) ? result : E_FAIL;
-    }
-    LONG count = 0;
-    if (FAILED(result = children->get_length(&count))) {
+    ComRef<IXMLDOMNode> child;
+    const HRESULT result = node->get_firstChild(child.Put());
+    if (FAILED(result)) {
         return result;
     }
-    for (LONG index = 0; index < count; ++index) {
-        ComRef<IXMLDOMNode> child;
-        if (children->get_item(index, child.Put()) == S_OK && child.Get() != nullptr) {
-            read(child.Get());
+    while (child.Get() != nullptr) {
+        read(child.Get());
+        ComRef<IXMLDOMNode> next;
+        if (FAILED(child->get_nextSibling(next.Put()))) {
+            break;
         }
+        child.Swap(next);
     }
     return S_FALSE;
+}
+
+// Joins the multithreaded apartment for as long as it lives, unless the thread is in an
+// apartment already: reading the configuration must not depend on the caller's thread.
+class ApartmentForRead {
+public:
+    ApartmentForRead() : joined_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ApartmentForRead(const ApartmentForRead&) = delete;
+    ApartmentForRead& operator=(const ApartmentForRead&) = delete;
+    ~ApartmentForRead() {
+        if (SUCCEEDED(joined_)) {
+            CoUninitialize();
+        }
+    }
+
+private:
+    HRESULT joined_;
+};
+
+// Once per process: a host without a log has only the debugger output to learn why.
+void ReportOnce(const WideString& fileName, const char* what, DWORD code) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) {
+        return;
+    }
+    TextBuilder text;
+    text << "Jotter: " << what << " " << WideView(fileName) << " (" << Hex{code} << ")\n";
+    OutputDebugStringW(text.Text().c_str());
 }
 
 } // namespace
 
 CLogSysInfoFromXML::CLogSysInfoFromXML(const WCHAR* fileName)
     : fileName_(fileName != nullptr ? fileName : OLESTR("")), settings_(new CLogSysInfo) {
-    if (!fileName_.empty() && GetFileAttributesW(fileName_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (!fileName_.empty() &&
+        GetFileAttributesW(LongPathForm(fileName_).c_str()) != INVALID_FILE_ATTRIBUTES) {
         Load();
     }
 }
 
 void CLogSysInfoFromXML::Load() {
-    ComRef<IXMLDOMDocument> document;
-    if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
-                                uuidof<IXMLDOMDocument>(), document.PutVoid())) ||
-        document.Get() == nullptr) {
+    const ConfigurationText content = ReadConfigurationText(fileName_);
+    if (content.status == ConfigurationText::Status::Busy ||
+        content.status == ConfigurationText::Status::Unreadable) {
+        readFailedForNow_ = content.status == ConfigurationText::Status::Busy;
+        ReportOnce(fileName_, "cannot read the logging configuration", content.error);
         return;
     }
-    Variant source;
-    source.Put()->vt = VT_BSTR;
-    source.Put()->bstrVal = SysAllocString(fileName_.c_str());
-    if (source.Get().bstrVal == nullptr) {
-        throw std::bad_alloc();
+    const ApartmentForRead apartment;
+    ComRef<IXMLDOMDocument> document;
+    const HRESULT created = CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
+                                             uuidof<IXMLDOMDocument>(), document.PutVoid());
+    if (FAILED(created) || document.Get() == nullptr) {
+        readFailedForNow_ = true;
+        ReportOnce(fileName_, "cannot create a DOM document for",
+                   static_cast<DWORD>(FAILED(created) ? created : E_POINTER));
+        return;
     }
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->load(source.Get(), &loaded)) || loaded != VARIANT_TRUE) {
+    if (FAILED(LoadDocument(document.Get(), content, loaded)) || loaded != VARIANT_TRUE) {
         return;
     }
     ComRef<IXMLDOMElement> root;
@@ -146,6 +190,22 @@ void CLogSysInfoFromXML::Load() {
         return;
     }
     ForEachChild(root.Get(), [this](IXMLDOMNode* child) { ReadElement(child); });
+}
+
+// The decoded text where there is one; the path, for the DOM to decode, where there is not.
+HRESULT CLogSysInfoFromXML::LoadDocument(IXMLDOMDocument* document,
+                                         const ConfigurationText& content, VARIANT_BOOL& loaded) {
+    if (content.status == ConfigurationText::Status::Text) {
+        Bstr text(content.text);
+        return document->loadXML(text.Get(), &loaded);
+    }
+    Variant source;
+    source.Put()->vt = VT_BSTR;
+    source.Put()->bstrVal = SysAllocString(fileName_.c_str());
+    if (source.Get().bstrVal == nullptr) {
+        throw std::bad_alloc();
+    }
+    return document->load(source.Get(), &loaded);
 }
 
 HRESULT CLogSysInfoFromXML::ReadElement(IXMLDOMNode* node) {

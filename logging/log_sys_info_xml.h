@@ -5,6 +5,7 @@
 #include "logging/common/reference.h"
 #include "logging/interfaces.h"
 #include "logging/log_sys_info.h"
+#include "logging/log_sys_info_file.h"
 #include "logging/text_builder.h"
 #include "platform/msxml.h"
 
@@ -24,9 +25,17 @@ public:
     virtual HRESULT ReadElement(IXMLDOMNode* node);
     virtual void Load();
 
+    // The file could not be read for a reason that may pass (another process holds it, no
+    // DOM document could be made): a later read may find the configuration.
+    bool ReadFailedForNow() const { return readFailedForNow_; }
+
 private:
+    HRESULT LoadDocument(IXMLDOMDocument* document, const ConfigurationText& content,
+                         VARIANT_BOOL& loaded);
+
     WideString fileName_;
     CReferencePtr<CLogSysInfo> settings_;
+    bool readFailedForNow_ = false;
 };
 
 } // namespace Jotter

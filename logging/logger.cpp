@@ -3,7 +3,7 @@
 #include "logging/common/lock.h"
 #include "logging/host_paths.h"
 #include "logging/log_sys_info_xml.h"
-#include "platform/shell.h"
+#include "platform/files.h"
 
 #include <new>
 
@@ -21,29 +21,53 @@ CLogger::CLogger(const WCHAR* subject, const WCHAR* configurationName)
     : subject_(subject != nullptr ? subject : OLESTR("")),
       configurationName_(configurationName != nullptr ? configurationName : OLESTR("")) {}
 
+namespace {
+
+bool FileExists(const WideString& path) {
+    return GetFileAttributesW(LongPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
 COutputLogSystem* CLogger::GetOutputLogSystem() {
     Common::CAutoLock guard(&lock_);
     if (outputSystem_) {
         return outputSystem_.get();
     }
+    // Without the host's whole folder there is nowhere to look: not the current folder,
+    // not the ancestor a cut path would name.
     const WideString folder = FolderOf(HostExecutablePath().c_str());
-    WideString configurationFile = folder + configurationName_ + OLESTR(".applog.xml");
-    if (!PathFileExistsW(configurationFile.c_str())) {
-        configurationFile = folder + OLESTR("l4t.applog.xml");
-        if (!PathFileExistsW(configurationFile.c_str())) {
-            configurationFile.clear();
+    WideString configurationFile;
+    if (!folder.empty()) {
+        configurationFile = folder + configurationName_ + OLESTR(".applog.xml");
+        if (!FileExists(configurationFile)) {
+            configurationFile = folder + OLESTR("l4t.applog.xml");
+            if (!FileExists(configurationFile)) {
+                configurationFile.clear();
+            }
         }
     }
+    CReferencePtr<CLogSysInfoFromXML> configuration(
+        new CLogSysInfoFromXML(configurationFile.c_str()));
+    // Nothing is kept from a read that may succeed later: the next statement reads again.
+    if (configuration->ReadFailedForNow()) {
+        return nullptr;
+    }
     const WideString errorLogFile =
-        configurationFile.empty() ? WideString() : folder + OLESTR("tarn.log");
-    CReferencePtr<ILogSysInfo> configuration(new CLogSysInfoFromXML(configurationFile.c_str()));
+        configurationFile.empty() ? WideString() : LongPathForm(folder + OLESTR("tarn.log"));
     outputSystem_ = std::make_unique<COutputLogSystem>(
         OLESTR("tarn.debug"), configuration.get(), errorLogFile.c_str(), kErrorLogSizeLimit, false);
     return outputSystem_.get();
 }
 
 CModuleLogger::CModuleLogger() {
-    g_moduleLogger = new (std::nothrow) CLogger(OLESTR("Default"), OLESTR("tarn.middle.Knobset"));
+    // Built during static construction, where nothing may throw: a logger that cannot
+    // be made (its names copied included) is no logger, and statements are skipped.
+    try {
+        g_moduleLogger = new CLogger(OLESTR("Default"), OLESTR("tarn.middle.Knobset"));
+    } catch (const std::bad_alloc&) {
+        g_moduleLogger = nullptr;
+    }
 }
 
 CModuleLogger::~CModuleLogger() {

@@ -17,6 +17,7 @@ public:
 
     // Created at the first call from the configuration file beside the host executable
     // ("<configuration name>.applog.xml", else "l4t.applog.xml"); the logger keeps it.
+    // Null while the file cannot be read for a reason that may pass.
     COutputLogSystem* GetOutputLogSystem();
     const WideString& Subject() const { return subject_; }
 

@@ -35,7 +35,7 @@ HRESULT CTrnKnobsetParams::get__NewEnum(IUnknown** enumerator) {
     }
     *enumerator = nullptr;
     return GuardedCall(knobset::boundary::kParamsNewEnum, [&] {
-        NewEnumerator<ITrnKnobsetParam>(m_items, enumerator);
+        NewEnumerator(m_items, enumerator);
         return S_OK;
     });
 }
@@ -50,7 +50,7 @@ HRESULT CTrnKnobsetParams::get_Item(VARIANT index, ITrnKnobsetParam** param) {
         if (index.vt == VT_BSTR) {
             // A null key matches nothing: every param has a key, if an empty one.
             if (index.bstrVal) {
-                found = m_items.FindFirst(UpToNul(ViewOf(index.bstrVal)));
+                found = m_items.FindFirst(UpToNul(index.bstrVal));
             }
         } else if (const UINT position = PositionOf(index); position < m_items.Count()) {
             found = m_items.At(position);

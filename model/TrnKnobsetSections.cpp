@@ -35,7 +35,7 @@ HRESULT CTrnKnobsetSections::get__NewEnum(IUnknown** enumerator) {
     }
     *enumerator = nullptr;
     return GuardedCall(knobset::boundary::kSectionsNewEnum, [&] {
-        NewEnumerator<ITrnKnobsetSection>(m_items, enumerator);
+        NewEnumerator(m_items, enumerator);
         return S_OK;
     });
 }
@@ -49,7 +49,7 @@ HRESULT CTrnKnobsetSections::get_Item(VARIANT index, ITrnKnobsetSection** sectio
         comclass::ComObject<CTrnKnobsetSection>* found = nullptr;
         if (index.vt == VT_BSTR) {
             // A null name reads as the empty one.
-            found = m_items.FindFirst(UpToNul(ViewOf(index.bstrVal)));
+            found = m_items.FindFirst(UpToNul(index.bstrVal));
         } else if (const UINT position = PositionOf(index); position < m_items.Count()) {
             found = m_items.At(position);
         }

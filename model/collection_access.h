@@ -14,10 +14,12 @@
 
 namespace knobset::model {
 
-// Each element is VT_DISPATCH carrying the item's own interface pointer with a reference
-// of its own, so that a host can QueryInterface it for the item. The enumerator owns a
-// copy of the snapshot; items appended later do not show in it.
-template <class ItemInterface, class Item>
+// Each element is VT_UNKNOWN carrying the item's identity with a reference of its own; a
+// host asks it for the item's interface. Not VT_DISPATCH: the items answer no IDispatch,
+// and whoever believes the type (VariantChangeType, the IEnumVARIANT proxy) would call
+// through slots the item does not have. The enumerator owns a copy of the snapshot;
+// items appended later do not show in it.
+template <class Item>
 void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
     std::unique_ptr<VariantArray> snapshot;
     try {
@@ -27,8 +29,8 @@ void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
     }
     for (std::size_t i = 0; i < items.Count(); ++i) {
         VARIANT element; // borrowed: the collection's reference keeps the item alive
-        element.vt = VT_DISPATCH;
-        element.pdispVal = reinterpret_cast<IDispatch*>(static_cast<ItemInterface*>(items.At(i)));
+        element.vt = VT_UNKNOWN;
+        element.punkVal = items.At(i)->GetIdentity();
         if (const HRESULT hr = VariantCopy(snapshot->begin() + i, &element); FAILED(hr)) {
             throw CAtlException(hr);
         }

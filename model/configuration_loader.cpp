@@ -35,6 +35,15 @@ struct Patterns {
     OwnedBstr key = NewDomText(OLESTR("key"));
 };
 
+// S_FALSE with nothing is how the DOM says "none"; S_OK with nothing is a broken answer,
+// raised like a failed DOM call.
+template <class T>
+void ThrowIfOkButMissing(HRESULT result, const T* answer) {
+    if (result == S_OK) {
+        ThrowIfMissing(answer);
+    }
+}
+
 ComPtr<IXMLDOMNodeList> SelectChildren(IXMLDOMNode* node, const OwnedBstr& pattern) {
     ComPtr<IXMLDOMNodeList> list;
     comclass::ThrowIfFailed(node->selectNodes(pattern.get(), list.Put()), node);
@@ -51,14 +60,19 @@ LONG LengthOf(IXMLDOMNodeList* list) {
 // Null when the list has no node there.
 ComPtr<IXMLDOMNode> ItemAt(IXMLDOMNodeList* list, LONG position) {
     ComPtr<IXMLDOMNode> node;
-    comclass::ThrowIfFailed(list->get_item(position, node.Put()), list);
+    const HRESULT hr = list->get_item(position, node.Put());
+    comclass::ThrowIfFailed(hr, list);
+    ThrowIfOkButMissing(hr, node.Get());
     return node;
 }
 
 OwnedBstr TextOf(IXMLDOMNode* node) {
     BSTR text = nullptr;
-    comclass::ThrowIfFailed(node->get_text(&text), node);
-    return OwnedBstr(text);
+    const HRESULT hr = node->get_text(&text);
+    comclass::ThrowIfFailed(hr, node);
+    OwnedBstr owned(text);
+    ThrowIfOkButMissing(hr, owned.get());
+    return owned;
 }
 
 // False when the element has no such attribute.
@@ -67,8 +81,9 @@ bool ReadAttribute(IXMLDOMNode* element, const OwnedBstr& name, OwnedBstr& text)
     comclass::ThrowIfFailed(element->get_attributes(attributes.Put()), element);
     ThrowIfMissing(attributes.Get());
     ComPtr<IXMLDOMNode> attribute;
-    comclass::ThrowIfFailed(attributes->getNamedItem(name.get(), attribute.Put()),
-                            attributes.Get());
+    const HRESULT hr = attributes->getNamedItem(name.get(), attribute.Put());
+    comclass::ThrowIfFailed(hr, attributes.Get());
+    ThrowIfOkButMissing(hr, attribute.Get());
     if (!attribute) {
         return false;
     }
@@ -130,6 +145,7 @@ void LoadSections(IXMLDOMNode* config, const Patterns& patterns, CTrnKnobsetSect
 void LoadConfiguration(IUnknown* node, CTrnKnobsetSections& sections) {
     ComPtr<IXMLDOMNode> root;
     ThrowIfFailed(node->QueryInterface(uuidof<IXMLDOMNode>(), root.PutVoid()));
+    ThrowIfMissing(root.Get());
     const Patterns patterns;
     const ComPtr<IXMLDOMNodeList> configs = SelectChildren(root.Get(), patterns.config);
     const LONG count = LengthOf(configs.Get());

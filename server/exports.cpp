@@ -7,7 +7,7 @@ STDAPI DllCanUnloadNow() {
     if (HRESULT hr = ProxyStubCanUnloadNow(); hr != S_OK) {
         return hr;
     }
-    return KnobsetModule().GetLockCount() == 0 ? S_OK : S_FALSE;
+    return comclass::DllModule::ModuleLockCount() == 0 ? S_OK : S_FALSE;
 }
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {

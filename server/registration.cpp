@@ -1,8 +1,12 @@
 #include "registration.h"
 
+#include "comclass/proxy_path_limit.h"
+#include "comclass/registration_lock.h"
 #include "knobset_module.h"
 #include "platform/kernel.h"
 #include "proxy_stub.h"
+
+#include <new>
 
 namespace {
 
@@ -20,9 +24,20 @@ private:
     LCID m_callerLocale;
 };
 
-} // namespace
+// A path the proxy/stub registration would cut leaves a registration that loads
+// nothing; it is refused before anything is written.
+HRESULT CheckModulePath() noexcept {
+    try {
+        const auto path = KnobsetModuleServices().ModulePath();
+        return path.size() > comclass::kLongestProxyStubModulePath
+                   ? HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)
+                   : S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
-HRESULT RegisterKnobsetServer() noexcept {
+HRESULT Register() noexcept {
     HRESULT hr;
     {
         SystemLocaleScope locale;
@@ -37,7 +52,7 @@ HRESULT RegisterKnobsetServer() noexcept {
     return ProxyStubRegister(KnobsetModuleServices().Module());
 }
 
-HRESULT UnregisterKnobsetServer() noexcept {
+HRESULT Unregister() noexcept {
     HRESULT hr;
     {
         SystemLocaleScope locale;
@@ -54,4 +69,28 @@ HRESULT UnregisterKnobsetServer() noexcept {
         return hr;
     }
     return ProxyStubUnregister(KnobsetModuleServices().Module());
+}
+
+// Another process registering or unregistering at the same time would delete keys
+// under this one's writes: each runs whole, one at a time.
+template <class Work>
+HRESULT Serialised(Work work) noexcept {
+    comclass::RegistrationLock lock;
+    if (FAILED(lock.Status())) {
+        return lock.Status();
+    }
+    return lock.Finish(work());
+}
+
+} // namespace
+
+HRESULT RegisterKnobsetServer() noexcept {
+    if (HRESULT hr = CheckModulePath(); FAILED(hr)) {
+        return hr;
+    }
+    return Serialised(Register);
+}
+
+HRESULT UnregisterKnobsetServer() noexcept {
+    return Serialised(Unregister);
 }

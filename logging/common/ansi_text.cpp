@@ -49,26 +49,30 @@ int ToAnsi(const WCHAR* text, char (&buffer)[kAnsiBufferSize]) {
     return fits > 0 ? Convert(text, fits, buffer, kRoom) : 0;
 }
 
-void CPendingBytes::Add(HANDLE file, const char* bytes, std::size_t count) {
+bool CPendingBytes::Add(HANDLE file, const char* bytes, std::size_t count) {
+    bool whole = true;
     if (length_ + count > kCapacity) {
-        WriteOut(file);
+        whole = WriteOut(file);
     }
     if (count > kCapacity) {
         DWORD written = 0;
-        WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
-        return;
+        return WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr) &&
+               written == count && whole;
     }
     std::memcpy(bytes_ + length_, bytes, count);
     length_ += count;
+    return whole;
 }
 
-void CPendingBytes::WriteOut(HANDLE file) {
+bool CPendingBytes::WriteOut(HANDLE file) {
     if (length_ == 0) {
-        return;
+        return true;
     }
     DWORD written = 0;
-    WriteFile(file, bytes_, static_cast<DWORD>(length_), &written, nullptr);
+    const bool whole = WriteFile(file, bytes_, static_cast<DWORD>(length_), &written, nullptr) &&
+                       written == length_;
     length_ = 0;
+    return whole;
 }
 
 } // namespace Jotter::Common

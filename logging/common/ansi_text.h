@@ -20,9 +20,11 @@ int ToAnsi(const WCHAR* text, char (&buffer)[kAnsiBufferSize]);
 // it out at each Unlock.
 class CPendingBytes {
 public:
-    // Adds bytes, writing out first what would not fit.
-    void Add(HANDLE file, const char* bytes, std::size_t count);
-    void WriteOut(HANDLE file);
+    // Adds bytes, writing out first what would not fit. False when a write this caused
+    // fell short.
+    bool Add(HANDLE file, const char* bytes, std::size_t count);
+    // False when the system took fewer bytes than were waiting.
+    bool WriteOut(HANDLE file);
 
 private:
     static constexpr std::size_t kCapacity = 4096;

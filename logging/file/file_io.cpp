@@ -3,25 +3,11 @@
 #include "logging/common/lock.h"
 #include "logging/file/folder.h"
 #include "logging/host_paths.h"
-#include "platform/crt.h"
 #include "platform/files.h"
 
 namespace Jotter::File {
 
 namespace {
-
-constexpr std::size_t kPart = MAX_PATH; // 259 characters and a null
-
-struct PathParts {
-    WCHAR drive[kPart] = {};
-    WCHAR folder[kPart] = {};
-    WCHAR name[kPart] = {};
-    WCHAR extension[kPart] = {};
-
-    explicit PathParts(const WCHAR* path) {
-        _wsplitpath_s(path, drive, kPart, folder, kPart, name, kPart, extension, kPart);
-    }
-};
 
 bool Exists(const WideString& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -33,27 +19,37 @@ SYSTEMTIME Now() {
     return now;
 }
 
+ULONGLONG Position(HANDLE file) {
+    LONG high = 0;
+    const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
+    return (static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low;
+}
+
 } // namespace
 
+// An empty folder (the host's cannot be had) gives no name, and no file is opened.
 WideString LogFileName(const WideString& folder, const WCHAR* subject, const SYSTEMTIME& time) {
+    if (folder.empty()) {
+        return {};
+    }
     FixedText<64> stamp;
     stamp << Decimal{time.wYear, 4} << "-" << Decimal{time.wMonth, 2} << "-"
           << Decimal{time.wDay, 2} << " [" << Decimal{time.wHour, 2} << "-"
           << Decimal{time.wMinute, 2} << "-" << Decimal{time.wSecond, 2} << "]";
     const PathParts parts(folder.c_str());
-    FixedText<256> name;
+    TextBuilder name;
     name << parts.drive << parts.folder << subject << "-" << stamp.View() << ".log";
-    return WideString(name.View());
+    return name.TakeText();
 }
 
 WideString NumberedFileName(const WideString& fileName) {
     const PathParts parts(fileName.c_str());
     WideString candidate;
     for (int number = 1; number <= 99; ++number) {
-        FixedText<kPart> name;
+        TextBuilder name;
         name << parts.drive << parts.folder << parts.name << "[" << Decimal{number, 2} << "]"
              << parts.extension;
-        candidate = name.View();
+        candidate = name.TakeText();
         if (!Exists(candidate)) {
             break;
         }
@@ -86,7 +82,7 @@ LONG CFileIO::Lock() {
 LONG CFileIO::Unlock() {
     // Whatever the record gathered reaches the system before its Unlock returns.
     if (lock_.IsHeldByCurrentThread() && file_ != INVALID_HANDLE_VALUE) {
-        pending_.WriteOut(file_);
+        EndRecord();
     }
     return lock_.Unlock();
 }
@@ -97,6 +93,9 @@ bool CFileIO::OpenFile() {
         CloseHandle(file_);
         file_ = INVALID_HANDLE_VALUE;
     }
+    if (fileName_.empty()) {
+        return false;
+    }
     if (Exists(fileName_)) {
         fileName_ = NumberedFileName(fileName_);
     }
@@ -106,40 +105,62 @@ bool CFileIO::OpenFile() {
         return false;
     }
     SetFilePointer(file_, 0, nullptr, FILE_END);
+    recordStart_ = Position(file_);
     return true;
 }
 
 LONG CFileIO::WriteBytes(const WCHAR* text) {
+    if (torn_) {
+        return 0;
+    }
     char bytes[Common::kAnsiBufferSize];
     const int count = Common::ToAnsi(text, bytes);
-    pending_.Add(file_, bytes, static_cast<std::size_t>(count));
+    if (!pending_.Add(file_, bytes, static_cast<std::size_t>(count))) {
+        torn_ = true;
+        return 0;
+    }
+    recordLength_ += static_cast<ULONGLONG>(count);
     return count;
 }
 
+// Nobody else writes the file (it is shared for reading only), so what lies past the
+// record's start is this record's.
+bool CFileIO::EndRecord() {
+    const bool whole = pending_.WriteOut(file_) && !torn_;
+    if (whole) {
+        recordStart_ += recordLength_;
+    } else {
+        LONG high = static_cast<LONG>(recordStart_ >> 32);
+        SetFilePointer(file_, static_cast<LONG>(recordStart_ & 0xFFFFFFFF), &high, FILE_BEGIN);
+        SetEndOfFile(file_);
+        torn_ = false;
+    }
+    recordLength_ = 0;
+    return whole;
+}
+
 LONG CFileIO::Write(const WCHAR* text) {
-    // Inside a record the bytes wait for the record's Unlock; a lone write goes out now.
-    const bool lone = !lock_.IsHeldByCurrentThread();
-    Common::CAutoLock guard(&lock_);
-    if (file_ == INVALID_HANDLE_VALUE && !OpenFile()) {
-        return -1;
-    }
-    const LONG written = WriteBytes(text);
-    if (lone) {
-        pending_.WriteOut(file_);
-    }
-    return written;
+    return WriteRecordPart(text, nullptr);
 }
 
 LONG CFileIO::WriteLine(const WCHAR* text) {
+    return WriteRecordPart(text, OLESTR("\r\n"));
+}
+
+// Inside a record the bytes wait for the record's Unlock, which writes the record whole or
+// not at all; a lone write is a record of its own and goes out now.
+LONG CFileIO::WriteRecordPart(const WCHAR* text, const WCHAR* lineEnd) {
     const bool lone = !lock_.IsHeldByCurrentThread();
     Common::CAutoLock guard(&lock_);
     if (file_ == INVALID_HANDLE_VALUE && !OpenFile()) {
         return -1;
     }
     const LONG written = WriteBytes(text);
-    WriteBytes(OLESTR("\r\n"));
-    if (lone) {
-        pending_.WriteOut(file_);
+    if (lineEnd != nullptr) {
+        WriteBytes(lineEnd);
+    }
+    if (lone && !EndRecord()) {
+        return 0;
     }
     return written;
 }
@@ -147,7 +168,7 @@ LONG CFileIO::WriteLine(const WCHAR* text) {
 LONG CFileIO::Flush() {
     Common::CAutoLock guard(&lock_);
     if (file_ != INVALID_HANDLE_VALUE && autoflush_) {
-        pending_.WriteOut(file_);
+        EndRecord();
         FlushFileBuffers(file_);
     }
     return 0;

@@ -19,7 +19,9 @@ public:
 
     LONG Lock() override;
     LONG Unlock() override;
-    // Bytes of the text written, or -1 when the file cannot be opened.
+    // Bytes of the text written (inside a record: taken into it), 0 when the system could
+    // not take them, or -1 when the file cannot be opened. A record the system cannot take
+    // whole is cut back off the file.
     LONG WriteLine(const WCHAR* text) override;
     LONG Write(const WCHAR* text) override;
     LONG Flush() override;
@@ -29,6 +31,9 @@ public:
 private:
     bool OpenFile();
     LONG WriteBytes(const WCHAR* text);
+    LONG WriteRecordPart(const WCHAR* text, const WCHAR* lineEnd);
+    // Writes out the record's bytes; false, and the record cut off, when they fell short.
+    bool EndRecord();
 
     WideString fileName_;
     HANDLE file_;
@@ -36,6 +41,9 @@ private:
     bool autoflush_;
     WideString location_;
     Common::CPendingBytes pending_;
+    ULONGLONG recordStart_ = 0;
+    ULONGLONG recordLength_ = 0;
+    bool torn_ = false;
 };
 
 // folder + subject + "-YYYY-MM-DD [hh-mm-ss].log"

@@ -11,12 +11,14 @@ namespace {
 
 using PathBuffer = WCHAR[MAX_PATH];
 
-WideString WithOneSeparator(const WCHAR* folder) {
-    PathBuffer path = {};
-    wcsncpy_s(path, MAX_PATH, folder, _TRUNCATE);
-    PathRemoveBackslashW(path);
-    PathAddBackslashW(path);
-    return path;
+// Texts that do not fit a path buffer are not cut: a cut path names another folder.
+bool Fits(const WideString& text) {
+    return text.size() < MAX_PATH;
+}
+
+bool IsFolder(const WCHAR* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool Desktop(WideString& folder) {
@@ -24,24 +26,31 @@ bool Desktop(WideString& folder) {
     if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, TRUE)) {
         return false;
     }
-    folder = WithOneSeparator(path);
+    PathRemoveBackslashW(path);
+    PathAddBackslashW(path);
+    folder = path;
     return true;
 }
 
+// A file of that name is no folder: the host's folder is used instead.
 bool BelowHost(const WideString& location, const WideString& hostFolder, WideString& folder) {
     PathBuffer path = {};
+    if (!Fits(hostFolder)) {
+        return false;
+    }
     wcsncpy_s(path, MAX_PATH, hostFolder.c_str(), _TRUNCATE);
     if (!PathAppendW(path, location.c_str())) {
         return false;
     }
-    PathAddBackslashW(path);
-    if (!PathFileExistsW(path)) {
-        PathRemoveBackslashW(path);
+    PathRemoveBackslashW(path);
+    if (!IsFolder(path)) {
         SHCreateDirectoryExW(nullptr, path, nullptr);
-        if (!PathFileExistsW(path)) {
+        if (!IsFolder(path)) {
             return false;
         }
-        PathAddBackslashW(path);
+    }
+    if (PathAddBackslashW(path) == nullptr) {
+        return false;
     }
     folder = path;
     return true;
@@ -49,6 +58,9 @@ bool BelowHost(const WideString& location, const WideString& hostFolder, WideStr
 
 bool ExistingPath(const WideString& location, WideString& folder) {
     PathBuffer path = {};
+    if (!Fits(location)) {
+        return false;
+    }
     wcsncpy_s(path, MAX_PATH, location.c_str(), _TRUNCATE);
     PathRemoveBackslashW(path);
     const DWORD attributes = GetFileAttributesW(path);
@@ -81,7 +93,7 @@ WideString ResolveFolder(const WideString& location, const WideString& hostFolde
     } else if (ExistingPath(location, folder)) {
         return folder;
     }
-    return WithOneSeparator(hostFolder.c_str());
+    return hostFolder.empty() ? hostFolder : WithOneSeparator(hostFolder);
 }
 
 } // namespace Jotter::File

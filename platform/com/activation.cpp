@@ -8,6 +8,8 @@
 #include "platform/com.h"
 #include "platform/msxml_classes.h"
 
+#include <new>
+
 namespace {
 
 HRESULT get_registered_class_object(REFCLSID clsid, DWORD context, REFIID riid, LPVOID* object) {
@@ -49,7 +51,12 @@ HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO*, RE
         builtIn != CLASS_E_CLASSNOTAVAILABLE) {
         return builtIn;
     }
-    return get_registered_class_object(clsid, context, riid, object);
+    // The registry and the library table work with strings and containers.
+    try {
+        return get_registered_class_object(clsid, context, riid, object);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace knobset::com {
@@ -51,6 +52,12 @@ std::string to_utf8(const std::u16string& text) {
     }
     return converted;
 }
+
+struct CloseLibrary {
+    void operator()(void* handle) const { dlclose(handle); }
+};
+// A dlopen handle, closed unless the table takes it over.
+using OpenedLibrary = std::unique_ptr<void, CloseLibrary>;
 
 class LibraryTable {
 public:
@@ -96,34 +103,39 @@ private:
             library = known->second;
             return S_OK;
         }
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        OpenedLibrary handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
         if (!handle) {
             return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
         }
         // The same library under another spelling of its path.
         for (auto& loaded : libraries_) {
-            if (loaded.handle == handle) {
-                dlclose(handle);
+            if (loaded.handle == handle.get()) {
                 byPath_.emplace(path, &loaded);
                 library = &loaded;
                 return S_OK;
             }
         }
-        LoadedLibrary loaded{
-            handle, reinterpret_cast<DllMainFunction>(own_symbol(handle, "DllMain")),
-            reinterpret_cast<DllGetClassObjectFunction>(own_symbol(handle, "DllGetClassObject")),
-            reinterpret_cast<DllCanUnloadNowFunction>(own_symbol(handle, "DllCanUnloadNow"))};
+        // Recorded before DllMain runs, so that running out of memory cannot leave an
+        // attached library that the table does not know.
+        std::list<LoadedLibrary> entry;
+        LoadedLibrary& loaded = entry.emplace_back(LoadedLibrary{
+            handle.get(), reinterpret_cast<DllMainFunction>(own_symbol(handle.get(), "DllMain")),
+            reinterpret_cast<DllGetClassObjectFunction>(
+                own_symbol(handle.get(), "DllGetClassObject")),
+            reinterpret_cast<DllCanUnloadNowFunction>(
+                own_symbol(handle.get(), "DllCanUnloadNow"))});
         if (!loaded.getClassObject) {
-            dlclose(handle);
             return CO_E_ERRORINDLL;
         }
+        const auto known = byPath_.emplace(path, &loaded).first;
         if (loaded.dllMain &&
-            !loaded.dllMain(static_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr)) {
-            dlclose(handle);
+            !loaded.dllMain(static_cast<HINSTANCE>(loaded.handle), DLL_PROCESS_ATTACH, nullptr)) {
+            byPath_.erase(known);
             return HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED);
         }
-        library = &libraries_.emplace_back(loaded);
-        byPath_.emplace(path, library);
+        handle.release();
+        libraries_.splice(libraries_.end(), entry);
+        library = &loaded;
         return S_OK;
     }
 

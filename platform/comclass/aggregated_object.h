@@ -30,12 +30,10 @@ private:
 template <class T>
 class AggregatedObject final : public IUnknown {
 public:
-    explicit AggregatedObject(IUnknown* outer) : m_contained(outer) {
-        DllModule::Instance().Lock();
-    }
+    explicit AggregatedObject(IUnknown* outer) : m_contained(outer) { DllModule::LockModule(); }
     ~AggregatedObject() {
         m_contained.FinalRelease();
-        DllModule::Instance().Unlock();
+        DllModule::UnlockModule();
     }
     AggregatedObject(const AggregatedObject&) = delete;
     AggregatedObject& operator=(const AggregatedObject&) = delete;

@@ -19,7 +19,7 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override {
         const ULONG count = this->InternalAddRef();
         if (count == 2) {
-            DllModule::Instance().Lock();
+            DllModule::LockModule();
         }
         return count;
     }
@@ -29,7 +29,7 @@ public:
             this->StabilizeForDestruction();
             delete this;
         } else if (count == 1) {
-            DllModule::Instance().Unlock();
+            DllModule::UnlockModule();
         }
         return count;
     }

@@ -17,9 +17,9 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** object
 
 HRESULT ClassFactory::LockServer(BOOL lock) {
     if (lock) {
-        DllModule::Instance().Lock();
+        DllModule::LockModule();
     } else {
-        DllModule::Instance().Unlock();
+        DllModule::UnlockModule();
     }
     return S_OK;
 }

@@ -15,11 +15,11 @@ class ComObject final : public T {
 public:
     template <class... Args>
     explicit ComObject(Args&&... args) : T(std::forward<Args>(args)...) {
-        DllModule::Instance().Lock();
+        DllModule::LockModule();
     }
     ~ComObject() override {
         this->FinalRelease();
-        DllModule::Instance().Unlock();
+        DllModule::UnlockModule();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {

@@ -8,9 +8,18 @@
 
 namespace comclass {
 
-DllModule* DllModule::s_instance = nullptr;
+constinit DllModule* DllModule::s_instance = nullptr;
 
 namespace {
+
+// Outlives every static object of the library (see the header).
+constinit LONG volatile g_lockCount = 0;
+
+// An interlocked read: DllCanUnloadNow asks while other threads create and release.
+LONG ReadLockCount() noexcept {
+    return InterlockedCompareExchange(&g_lockCount, 0, 0);
+}
+
 constexpr CLSID kStdGlobalInterfaceTable{
     0x00000323, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 } // namespace
@@ -35,16 +44,31 @@ DllModule::~DllModule() {
     }
 }
 
+LONG DllModule::LockModule() noexcept {
+    DllModule* const module = s_instance;
+    return module ? module->Lock() : InterlockedIncrement(&g_lockCount);
+}
+
+LONG DllModule::UnlockModule() noexcept {
+    DllModule* const module = s_instance;
+    return module ? module->Unlock() : InterlockedDecrement(&g_lockCount);
+}
+
+LONG DllModule::ModuleLockCount() noexcept {
+    DllModule* const module = s_instance;
+    return module ? module->GetLockCount() : ReadLockCount();
+}
+
 LONG DllModule::Lock() noexcept {
-    return InterlockedIncrement(&m_lockCount);
+    return InterlockedIncrement(&g_lockCount);
 }
 
 LONG DllModule::Unlock() noexcept {
-    return InterlockedDecrement(&m_lockCount);
+    return InterlockedDecrement(&g_lockCount);
 }
 
 LONG DllModule::GetLockCount() noexcept {
-    return m_lockCount;
+    return ReadLockCount();
 }
 
 HRESULT DllModule::GetGITPtr(REFIID riid, void** table) noexcept {

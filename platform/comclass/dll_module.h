@@ -1,6 +1,12 @@
 // The base of a COM library's module object: the lock count that decides whether the
 // library may unload, the module's guard, the functions run at shutdown, and the
 // registration of the module's scripts. One instance per library.
+//
+// The lock count is not a member: it lives in constant-initialised storage that no
+// destructor touches, so that an object a host releases after the library's static
+// teardown (a host's global at exit, a class object held across FreeLibrary) still
+// counts safely. Objects count through LockModule and UnlockModule, which go through the
+// module object while it exists and only count once it is gone.
 #pragma once
 
 #include "comclass/critical_section.h"
@@ -34,6 +40,10 @@ public:
 
     static DllModule& Instance() noexcept { return *s_instance; }
 
+    static LONG LockModule() noexcept;
+    static LONG UnlockModule() noexcept;
+    static LONG ModuleLockCount() noexcept;
+
     // Runs at destruction, last added first.
     HRESULT AddTermFunction(TermFunction function, DWORD_PTR data) noexcept;
 
@@ -52,7 +62,6 @@ private:
 
     static DllModule* s_instance;
 
-    LONG volatile m_lockCount = 0;
     CriticalSection m_guard;
     std::vector<Term> m_termFunctions;
     ModuleServices& m_services;

@@ -37,7 +37,7 @@ enum EnumeratorFlags : unsigned {
 template <class Interface, class Element, class CopyPolicy>
 class Enumerator final : public Interface {
 public:
-    Enumerator() noexcept { DllModule::Instance().Lock(); }
+    Enumerator() noexcept { DllModule::LockModule(); }
     Enumerator(const Enumerator&) = delete;
     Enumerator& operator=(const Enumerator&) = delete;
 
@@ -166,7 +166,7 @@ private:
     ~Enumerator() {
         releaseElements();
         m_owner.Reset();
-        DllModule::Instance().Unlock();
+        DllModule::UnlockModule();
     }
 
     static void destroy(Element* first, Element* last) noexcept {

@@ -180,6 +180,10 @@ std::optional<std::vector<BYTE>> readBytes(TextView text) {
     return bytes;
 }
 
+// Keys nest no deeper in a script than the registry lets them; the parser's recursion
+// is bounded by it.
+constexpr size_t kMaxKeyDepth = 512;
+
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const Replacements& replacements)
@@ -193,7 +197,7 @@ public:
                 return ScriptUnknownRoot();
             }
             root.root = *key;
-            if (HRESULT hr = parseBlock(root.keys); FAILED(hr)) {
+            if (HRESULT hr = parseBlock(root.keys, 1); FAILED(hr)) {
                 return hr;
             }
             roots.push_back(std::move(root));
@@ -207,9 +211,9 @@ private:
     const Token& next() noexcept { return m_tokens[m_position++]; }
     bool nextIs(TextView word) const noexcept { return !atEnd() && peek().is(word); }
 
-    // '{' key* '}'
-    HRESULT parseBlock(std::vector<ScriptKey>& keys) {
-        if (!nextIs(OLESTR("{"))) {
+    // '{' key* '}', the keys at depth levels below the root
+    HRESULT parseBlock(std::vector<ScriptKey>& keys, size_t depth) {
+        if (!nextIs(OLESTR("{")) || depth > kMaxKeyDepth) {
             return ScriptSyntaxError();
         }
         ++m_position;
@@ -218,7 +222,7 @@ private:
                 return ScriptSyntaxError();
             }
             ScriptKey key;
-            if (HRESULT hr = parseKey(key); FAILED(hr)) {
+            if (HRESULT hr = parseKey(key, depth); FAILED(hr)) {
                 return hr;
             }
             keys.push_back(std::move(key));
@@ -227,7 +231,7 @@ private:
         return S_OK;
     }
 
-    HRESULT parseKey(ScriptKey& key) {
+    HRESULT parseKey(ScriptKey& key, size_t depth) {
         const Token& first = peek();
         if (first.isKeyword(OLESTR("val"))) {
             key.kind = ScriptKey::Kind::Value;
@@ -259,7 +263,7 @@ private:
             return ScriptSyntaxError(); // a named value needs its data
         }
         if (key.kind == ScriptKey::Kind::Key && nextIs(OLESTR("{"))) {
-            return parseBlock(key.subkeys);
+            return parseBlock(key.subkeys, depth + 1);
         }
         return S_OK;
     }

@@ -129,11 +129,8 @@ HRESULT DocumentObject::loadXML(BSTR xml, VARIANT_BOOL* is_successful) {
         if (text.size() > max_document_bytes / 2) {
             failure.code = E_OUTOFMEMORY;
             failure.reason = u"The document is too large to load.";
-        } else if (const auto narrow = to_utf8(text)) {
+        } else if (const auto narrow = utf8_document(text, failure)) {
             tree = parse_document(*narrow, preserve_white_space_, failure);
-        } else {
-            failure.code = E_FAIL;
-            failure.reason = u"An invalid character was found in text content.";
         }
         return finish_load(std::move(tree), std::move(failure), {}, is_successful);
     });

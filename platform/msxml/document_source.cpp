@@ -1,6 +1,9 @@
 #include "document_source.h"
 
+#include "parse_location.h"
 #include "utf.h"
+
+#include "internal/utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,16 +13,14 @@ namespace knobset::msxml {
 namespace {
 
 constexpr HRESULT resource_not_found = make_hresult(0x800C0005);
+constexpr std::u16string_view invalid_character =
+    u"An invalid character was found in text content.";
 
 ParseFailure file_failure(HRESULT code, std::u16string reason) {
     ParseFailure failure;
     failure.code = code;
     failure.reason = std::move(reason);
     return failure;
-}
-
-ParseFailure encoding_failure(std::u16string reason) {
-    return file_failure(E_FAIL, reason);
 }
 
 char lower(char c) {
@@ -67,9 +68,11 @@ std::optional<std::string> from_utf16(std::string_view bytes, bool big_endian,
         units[i] =
             static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
     }
-    auto text = to_utf8(units);
-    if (!text) {
-        failure = encoding_failure(u"An invalid character was found in text content.");
+    auto text = utf8_document(units, failure);
+    if (text && bytes.size() % 2 != 0) {
+        // Half a code unit at the end: the file was cut or is not UTF-16.
+        failure = failure_at(*text, text->size(), std::u16string(invalid_character));
+        return std::nullopt;
     }
     return text;
 }
@@ -121,11 +124,22 @@ std::optional<std::string> decode_document_bytes(std::string_view bytes, ParseFa
     if (equal_ignoring_case(encoding, "iso-8859-1") || equal_ignoring_case(encoding, "latin1")) {
         return from_latin1(bytes);
     }
-    failure = encoding_failure(u"System does not support the specified encoding.");
+    failure = file_failure(E_FAIL, u"System does not support the specified encoding.");
     return std::nullopt;
 }
 
 } // namespace
+
+std::optional<std::string> utf8_document(std::u16string_view units, ParseFailure& failure) {
+    if (auto text = to_utf8(units)) {
+        return text;
+    }
+    std::size_t valid = 0;
+    unicode::encode_utf8(units, true, [&](char) { ++valid; });
+    const auto text = unicode::utf8_from_utf16(units);
+    failure = failure_at(text, valid, std::u16string(invalid_character));
+    return std::nullopt;
+}
 
 std::optional<std::string> read_document_file(const std::string& path, ParseFailure& failure) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),

@@ -5,12 +5,13 @@
 #include "internal/utf8.h"
 
 namespace knobset::msxml {
-namespace {
 
 bool is_xml_character(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
+
+namespace {
 
 // The code point of "#123" or "#x7B", or 0 when it is not a valid character.
 char32_t character_reference(std::string_view body) {

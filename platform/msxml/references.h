@@ -13,6 +13,9 @@ struct ReferenceError {
     std::u16string reason;
 };
 
+// Whether XML allows the character in a document (a literal or a reference).
+bool is_xml_character(char32_t c);
+
 // Appends raw text to decoded with every reference replaced; false at the first bad one.
 bool decode_references(std::string_view raw, std::string& decoded, ReferenceError& error);
 

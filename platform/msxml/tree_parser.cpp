@@ -1,13 +1,16 @@
 // Parsing with pugixml (as a fragment, so that text around the document element is
 // kept and can be refused), then the checks pugixml leaves out: one document element,
 // nothing but white space, comments and processing instructions around it, unique
-// attribute names, valid characters and references. pugixml parses without recursion;
-// the checks below walk the tree in a loop, so deep nesting cannot exhaust the stack.
+// attribute names (also by namespace), valid characters and references. pugixml parses without
+// recursion; the checks below walk the tree in a loop, so deep nesting cannot exhaust the stack.
 #include "tree.h"
 
+#include "namespace_scopes.h"
+#include "parse_location.h"
 #include "references.h"
 #include "tree_walk.h"
-#include "utf.h"
+
+#include "internal/utf8.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,31 +22,13 @@ constexpr unsigned parse_options =
     pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
     pugi::parse_ws_pcdata | pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_fragment;
 
-constexpr std::size_t max_source_text_bytes = 1024;
-
 struct Failure {
     std::size_t offset;
     std::u16string reason;
 };
 
 ParseFailure located(std::string_view text, const Failure& failure) {
-    ParseFailure result;
-    result.code = E_FAIL;
-    result.reason = failure.reason;
-    const auto offset = std::min(failure.offset, text.size());
-    const auto before = text.substr(0, offset);
-    const auto line_start =
-        before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    result.line = static_cast<LONG>(std::count(before.begin(), before.end(), '\n') + 1);
-    result.line_position = static_cast<LONG>(utf16_length(before.substr(line_start)) + 1);
-    result.file_position = static_cast<LONG>(utf16_length(before));
-    auto line = text.substr(line_start, max_source_text_bytes);
-    line = line.substr(0, line.find('\n'));
-    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) {
-        line.remove_suffix(1); // a cut inside a character
-    }
-    result.source_text = to_utf16(line);
-    return result;
+    return failure_at(text, failure.offset, failure.reason);
 }
 
 // Checks the UTF-8 and that every character may appear in XML.
@@ -55,34 +40,11 @@ std::optional<Failure> check_characters(std::string_view text) {
             ++at; // most of a document: nothing more to check
             continue;
         }
-        std::size_t length = 1;
-        char32_t value = lead;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-        } else if (lead >= 0xE0) {
-            length = lead <= 0xEF ? 3 : 0;
-            value = lead & 0x0F;
-        } else if (lead >= 0xC2) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0x80) {
-            length = 0;
-        }
-        bool valid = length != 0 && at + length <= text.size();
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            const auto unit = static_cast<unsigned char>(text[at + i]);
-            valid = (unit & 0xC0) == 0x80;
-            value = (value << 6) | (unit & 0x3F);
-        }
-        const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && value >= minimum[length] && value <= 0x10FFFF &&
-                !(value >= 0xD800 && value <= 0xDFFF) && value != 0xFFFE && value != 0xFFFF &&
-                (value >= 0x20 || value == 0x9 || value == 0xA || value == 0xD);
-        if (!valid) {
+        const auto sequence = unicode::decode_sequence(text.substr(at));
+        if (!sequence.valid || !is_xml_character(sequence.value)) {
             return Failure{at, u"An invalid character was found in text content."};
         }
-        at += length;
+        at += sequence.length;
     }
     return std::nullopt;
 }
@@ -187,30 +149,65 @@ private:
     int elements_ = 0;
 };
 
+std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node) {
+    if (node.parent().type() == pugi::node_document) {
+        if (auto failure = checker.check_top_level(node)) {
+            return failure;
+        }
+    }
+    switch (node.type()) {
+    case pugi::node_element:
+        return checker.check_element(node);
+    case pugi::node_comment: {
+        const std::string_view comment(node.value());
+        if (comment.find("--") != std::string_view::npos ||
+            (!comment.empty() && comment.back() == '-')) {
+            return Failure{offset_of(node), u"Invalid syntax in a comment."};
+        }
+        return std::nullopt;
+    }
+    case pugi::node_pcdata:
+        return decode_value(offset_of(node), node.value(),
+                            [&](const char* text) { return node.set_value(text); });
+    default:
+        return std::nullopt;
+    }
+}
+
+// The walk keeps the namespace scopes of the open elements, so it sees each element
+// open and close (in a loop, as everywhere).
 std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
     pugi::xml_document& document = tree.xml;
     TreeChecker checker;
+    NamespaceScopes scopes;
     for (pugi::xml_node node = document.first_child(); node;) {
-        std::optional<Failure> failure;
-        if (node.parent() == document) {
-            failure = checker.check_top_level(node);
-        }
-        if (!failure && node.type() == pugi::node_element) {
-            failure = checker.check_element(node);
-        } else if (!failure && node.type() == pugi::node_comment) {
-            const std::string_view comment(node.value());
-            if (comment.find("--") != std::string_view::npos ||
-                (!comment.empty() && comment.back() == '-')) {
-                failure = Failure{offset_of(node), u"Invalid syntax in a comment."};
-            }
-        } else if (!failure && node.type() == pugi::node_pcdata) {
-            failure = decode_value(offset_of(node), node.value(),
-                                   [&](const char* text) { return node.set_value(text); });
-        }
-        if (failure) {
+        if (auto failure = check_node(checker, node)) {
             return failure;
         }
-        node = next_in_document_order(node, document);
+        if (node.type() == pugi::node_element) {
+            scopes.enter(node); // after check_node, which may have replaced the values
+            if (scopes.has_duplicate_by_namespace(node)) {
+                return Failure{offset_of(node), u"Duplicate attribute."};
+            }
+        }
+        if (auto child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        for (;;) {
+            if (node.type() == pugi::node_element) {
+                scopes.leave();
+            }
+            if (auto sibling = node.next_sibling()) {
+                node = sibling;
+                break;
+            }
+            node = node.parent();
+            if (node == document) {
+                node = pugi::xml_node();
+                break;
+            }
+        }
     }
     if (!checker.found_document_element()) {
         return Failure{end, u"XML document must have a top level element."};

@@ -1,4 +1,4 @@
-// Walking a tree in loops (never by recursion), and which nodes the DOM shows.
+// Which nodes the DOM shows, and stepping among them without recursion.
 #pragma once
 
 #include "tree.h"
@@ -18,19 +18,6 @@ inline bool is_white_space(std::string_view text) {
         }
     }
     return true;
-}
-
-// The node after node in document order within root's subtree, or null.
-inline pugi::xml_node next_in_document_order(pugi::xml_node node, pugi::xml_node root) {
-    if (auto child = node.first_child()) {
-        return child;
-    }
-    for (; node && node != root; node = node.parent()) {
-        if (auto sibling = node.next_sibling()) {
-            return sibling;
-        }
-    }
-    return {};
 }
 
 // White-space-only text is no child in the DOM at the top level of a document, nor

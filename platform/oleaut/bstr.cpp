@@ -1,9 +1,8 @@
 // BSTR: a 4-byte byte length, the characters, then NUL bytes; the handle points at the
 // characters. Embedded NULs are kept because the length, not a terminator, ends it.
-#include "allocation_failure.h"
+#include "internal/allocation_failure.h"
 #include "platform/automation.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,18 +15,6 @@ constexpr std::size_t kPrefixBytes = sizeof(ByteLength);
 // the last whole character is NUL as well.
 constexpr std::size_t kMaxTerminatorBytes = 3;
 
-std::atomic<unsigned> g_pendingFailures{0};
-
-bool allocation_should_fail() {
-    unsigned pending = g_pendingFailures.load();
-    while (pending != 0) {
-        if (g_pendingFailures.compare_exchange_weak(pending, pending - 1)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 ByteLength* prefix_of(BSTR string) {
     return reinterpret_cast<ByteLength*>(reinterpret_cast<unsigned char*>(string) - kPrefixBytes);
 }
@@ -35,7 +22,7 @@ ByteLength* prefix_of(BSTR string) {
 // `data` may be null: the characters are then zero.
 BSTR allocate(const void* data, std::uint64_t byteLength) {
     const std::uint64_t total = kPrefixBytes + byteLength + kMaxTerminatorBytes;
-    if (total > UINT32_MAX || allocation_should_fail()) {
+    if (total > UINT32_MAX || knobset::platform::allocation_fails()) {
         return nullptr;
     }
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(total)));
@@ -63,14 +50,6 @@ UINT length_of(const OLECHAR* text) {
 }
 
 } // namespace
-
-namespace knobset::oleaut {
-
-void fail_next_bstr_allocations(unsigned count) {
-    g_pendingFailures.store(count);
-}
-
-} // namespace knobset::oleaut
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
     return allocate(text, std::uint64_t{length} * sizeof(OLECHAR));

@@ -3,62 +3,74 @@
 #include "case_fold.h"
 #include "platform/registry.h"
 
-#include <algorithm>
-
 namespace knobset::registry {
 
-Key::Key(std::u16string name) : name_(std::move(name)), folded_(fold_case(name_)) {}
+Key::Key(std::u16string name) : name_(std::move(name)) {}
 
-std::vector<Key>::iterator Key::lower_bound(const std::u16string& folded) {
-    return std::ranges::lower_bound(subkeys_, folded, {}, &Key::folded_);
+const Key* Key::subkey_at(std::size_t index) const {
+    if (positions_.keys.size() != subkeys_.size()) {
+        positions_.keys.clear();
+        for (const auto& entry : subkeys_) {
+            positions_.keys.push_back(&entry.second);
+        }
+    }
+    return index < positions_.keys.size() ? positions_.keys[index] : nullptr;
 }
 
 Key* Key::find_subkey(std::u16string_view name) {
-    const std::u16string folded = fold_case(name);
-    const auto at = lower_bound(folded);
-    return at != subkeys_.end() && at->folded_ == folded ? &*at : nullptr;
+    const auto at = subkeys_.find(fold_case(name));
+    return at == subkeys_.end() ? nullptr : &at->second;
 }
 
 Key& Key::add_subkey(std::u16string_view name) {
-    const std::u16string folded = fold_case(name);
-    const auto at = lower_bound(folded);
-    if (at != subkeys_.end() && at->folded_ == folded) {
-        return *at;
+    auto [at, added] = subkeys_.try_emplace(fold_case(name), std::u16string(name));
+    if (added) {
+        positions_.keys.clear();
     }
-    return *subkeys_.insert(at, Key(std::u16string(name)));
+    return at->second;
 }
 
 bool Key::remove_subkey(std::u16string_view name) {
-    const std::u16string folded = fold_case(name);
-    const auto at = lower_bound(folded);
-    if (at == subkeys_.end() || at->folded_ != folded) {
-        return false;
-    }
-    subkeys_.erase(at);
-    return true;
+    positions_.keys.clear();
+    return subkeys_.erase(fold_case(name)) > 0;
 }
 
 const Value* Key::find_value(std::u16string_view name) const {
-    const auto at = std::ranges::find_if(
-        values_, [&](const Value& value) { return equal_ignoring_case(value.name, name); });
-    return at == values_.end() ? nullptr : &*at;
+    const auto at = valueAt_.find(fold_case(name));
+    return at == valueAt_.end() ? nullptr : &values_[at->second];
 }
 
 void Key::set_value(std::u16string_view name, DWORD type, std::vector<BYTE> data) {
-    const auto at = std::ranges::find_if(
-        values_, [&](const Value& value) { return equal_ignoring_case(value.name, name); });
-    if (at == values_.end()) {
+    const auto [at, added] = valueAt_.try_emplace(fold_case(name), values_.size());
+    if (added) {
         values_.push_back(Value{std::u16string(name), type, std::move(data)});
     } else {
-        at->type = type;
-        at->data = std::move(data);
+        values_[at->second].type = type;
+        values_[at->second].data = std::move(data);
     }
 }
 
+void Key::clear() {
+    subkeys_.clear();
+    positions_.keys.clear();
+    values_.clear();
+    valueAt_.clear();
+}
+
 bool Key::remove_value(std::u16string_view name) {
-    return std::erase_if(values_, [&](const Value& value) {
-               return equal_ignoring_case(value.name, name);
-           }) > 0;
+    const auto at = valueAt_.find(fold_case(name));
+    if (at == valueAt_.end()) {
+        return false;
+    }
+    const std::size_t position = at->second;
+    valueAt_.erase(at);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [folded, later] : valueAt_) {
+        if (later > position) {
+            --later;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -4,12 +4,18 @@
 #include "platform/types.h"
 
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace knobset::registry {
+
+// Levels of keys below a root key, as deep as Windows lets a tree grow.
+inline constexpr std::size_t max_key_depth = 512;
 
 struct Value {
     std::u16string name; // empty: the key's default value
@@ -19,12 +25,15 @@ struct Value {
 
 class Key {
 public:
+    // By folded name: the order Windows enumerates them, by name ignoring case.
+    using Subkeys = std::map<std::u16string, Key, std::less<>>;
+
     explicit Key(std::u16string name);
 
     const std::u16string& name() const { return name_; }
-    // Subkeys in the order Windows enumerates them: by name, ignoring case.
-    const std::vector<Key>& subkeys() const { return subkeys_; }
-    std::vector<Key>& subkeys() { return subkeys_; }
+    const Subkeys& subkeys() const { return subkeys_; }
+    // The subkey at a position of the enumeration order; null past the last.
+    const Key* subkey_at(std::size_t index) const;
     // Values in the order they were first set.
     const std::vector<Value>& values() const { return values_; }
 
@@ -36,18 +45,26 @@ public:
     void set_value(std::u16string_view name, DWORD type, std::vector<BYTE> data);
     bool remove_value(std::u16string_view name);
 
-    void clear() {
-        subkeys_.clear();
-        values_.clear();
-    }
+    void clear();
 
 private:
-    std::vector<Key>::iterator lower_bound(const std::u16string& folded);
+    // The subkeys by position, built when first asked for after a change. A copy starts
+    // empty: its pointers would name the original's keys.
+    struct Positions {
+        Positions() = default;
+        Positions(const Positions&) {}
+        Positions& operator=(const Positions&) {
+            keys.clear();
+            return *this;
+        }
+        std::vector<const Key*> keys;
+    };
 
     std::u16string name_;
-    std::u16string folded_;
-    std::vector<Key> subkeys_;
+    Subkeys subkeys_;
+    mutable Positions positions_;
     std::vector<Value> values_;
+    std::unordered_map<std::u16string, std::size_t> valueAt_; // by folded name
 };
 
 using KeyPath = std::vector<std::u16string>;

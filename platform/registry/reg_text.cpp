@@ -104,7 +104,7 @@ void append_key(std::string& out, const Key& key, std::string& path, bool isRoot
         }
         out += '\n';
     }
-    for (const auto& subkey : key.subkeys()) {
+    for (const auto& [folded, subkey] : key.subkeys()) {
         const std::size_t length = path.size();
         path += '\\';
         path += *unicode::strict_utf8_from_utf16(subkey.name());
@@ -181,12 +181,16 @@ private:
             return "unknown root key";
         }
         key_ = &tree_.roots[*root];
+        std::size_t depth = 0;
         for (auto separator = rest.find(u'\\'); separator != std::u16string_view::npos;
              separator = rest.find(u'\\')) {
             rest.remove_prefix(separator + 1);
             const auto part = rest.substr(0, rest.find(u'\\'));
             if (part.empty() || !is_storable_name(part)) {
                 return "bad key name";
+            }
+            if (++depth > max_key_depth) {
+                return "key nested too deep";
             }
             key_ = &key_->add_subkey(part);
         }

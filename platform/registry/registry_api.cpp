@@ -232,6 +232,9 @@ std::optional<LSTATUS> open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, 
     if (const LSTATUS status = append_subkey_path(subKey, target.path); status != ERROR_SUCCESS) {
         return status;
     }
+    if (target.path.size() > max_key_depth) {
+        return status_of(ERROR_BADKEY);
+    }
     target.access = desired;
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (session.find(target) == nullptr) {
@@ -452,7 +455,7 @@ LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     std::vector<KeyPath> deleted;
     if (target.path.size() == ownDepth) {
         // No subkey: empty the key itself, which stays.
-        for (const auto& child : found->subkeys()) {
+        for (const auto& [folded, child] : found->subkeys()) {
             deleted.push_back(target.path);
             deleted.back().push_back(child.name());
         }
@@ -483,13 +486,13 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen
         status != ERROR_SUCCESS) {
         return status;
     }
-    const auto& subkeys = session.find(target)->subkeys();
-    if (index >= subkeys.size()) {
+    const Key* subkey = session.find(target)->subkey_at(index);
+    if (subkey == nullptr) {
         return status_of(ERROR_NO_MORE_ITEMS);
     }
     give_empty_class(keyClass, classLength);
     give_no_time(lastWriteTime);
-    return give_name(subkeys[index].name(), name, nameLength);
+    return give_name(subkey->name(), name, nameLength);
 }
 
 LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength,
@@ -534,7 +537,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, 
         }
     };
     std::size_t longestSubkey = 0;
-    for (const auto& subkey : found.subkeys()) {
+    for (const auto& [folded, subkey] : found.subkeys()) {
         longestSubkey = std::max(longestSubkey, subkey.name().size());
     }
     std::size_t longestName = 0;

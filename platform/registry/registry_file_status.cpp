@@ -8,8 +8,9 @@ namespace knobset {
 RegistryFileStatus registry_file_status() {
     using namespace registry;
     RegistryFileStatus status{store_path(), true, 0, {}};
-    const auto lock = FileLock::acquire(status.path, FileLock::Mode::shared);
-    const FileContent content = read_store_file(status.path);
+    const std::string file = follow_links(status.path);
+    const auto lock = FileLock::acquire(file, FileLock::Mode::shared);
+    const FileContent content = read_store_file(file);
     if (!lock || content.error != ERROR_SUCCESS) {
         status.readable = false;
         status.reason = "cannot read the file";

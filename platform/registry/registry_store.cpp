@@ -6,6 +6,13 @@
 
 namespace knobset::registry {
 
+namespace {
+
+// The transaction open on this thread, if any.
+thread_local Transaction* current_transaction = nullptr;
+
+} // namespace
+
 Store& Store::instance() {
     static Store store;
     return store;
@@ -33,11 +40,16 @@ LSTATUS Store::refresh(std::string path) {
     return loadError_;
 }
 
-Session::Session(Store& store, Kind kind) : store_(store), guard_(store.mutex_) {
+Session::Session(Store& store, Kind kind) : store_(store), joined_(current_transaction) {
+    if (joined_ != nullptr) {
+        status_ = joined_->status();
+        return;
+    }
+    guard_ = std::unique_lock(store_.mutex_);
     if (kind == Kind::handles) {
         return;
     }
-    std::string path = store_path();
+    std::string path = follow_links(store_path());
     fileLock_ = FileLock::acquire(path, kind == Kind::write ? FileLock::Mode::exclusive
                                                             : FileLock::Mode::shared);
     if (!fileLock_) {
@@ -51,10 +63,17 @@ Session::Session(Store& store, Kind kind) : store_(store), guard_(store.mutex_) 
 }
 
 Tree& Session::tree() {
+    if (joined_ != nullptr) {
+        return joined_->session_->tree();
+    }
     return working_ ? *working_ : store_.tree_;
 }
 
 LSTATUS Session::commit() {
+    if (joined_ != nullptr) {
+        joined_->changed_ = true;
+        return ERROR_SUCCESS;
+    }
     FileIdentity written;
     if (const DWORD error =
             replace_store_file(store_.path_, format_registry_text(*working_), written);
@@ -103,6 +122,32 @@ void Session::mark_deleted(std::size_t root, const KeyPath& path) {
             key.deleted = true;
         }
     }
+}
+
+Transaction::Transaction(Store& store) : outer_(current_transaction) {
+    session_.emplace(store, Session::Kind::write);
+    status_ = session_->status();
+    current_transaction = this;
+}
+
+Transaction::~Transaction() {
+    end();
+}
+
+void Transaction::end() {
+    if (session_) {
+        session_.reset();
+        current_transaction = outer_;
+    }
+}
+
+LSTATUS Transaction::commit() {
+    LSTATUS result = status_;
+    if (result == ERROR_SUCCESS && changed_ && session_) {
+        result = session_->commit();
+    }
+    end();
+    return result;
 }
 
 } // namespace knobset::registry

@@ -23,10 +23,12 @@ struct OpenKey {
 };
 
 class Store;
+class Transaction;
 
 // One registry operation. A session holds the in-process lock for its lifetime and
 // the file lock (shared to read, exclusive to change); a change is kept only once
-// commit() has written it to the file.
+// commit() has written it to the file. Inside a transaction of its thread, a session
+// works on the transaction's tree and takes no lock of its own.
 class Session {
 public:
     // handles: only the open handles, not the store (closing works on a bad file).
@@ -55,10 +57,38 @@ public:
 
 private:
     Store& store_;
+    Transaction* joined_;
     std::unique_lock<std::mutex> guard_;
     std::optional<FileLock> fileLock_;
     std::optional<Tree> working_;
     LSTATUS status_ = ERROR_SUCCESS;
+};
+
+// Many operations of one thread as one change: they see each other's changes, nobody
+// else sees any of them until commit() writes them all in one replacement of the file,
+// and every other thread and process waits until the transaction ends, at commit() or
+// destruction. Without commit() nothing is kept. A transaction opened inside another
+// joins it: its changes are written by the outer one's commit().
+class Transaction {
+public:
+    explicit Transaction(Store& store);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    // Whether the store could be locked and read; nothing is written when it could not.
+    LSTATUS status() const { return status_; }
+    LSTATUS commit();
+
+private:
+    friend class Session;
+
+    void end();
+
+    Transaction* outer_;
+    std::optional<Session> session_;
+    LSTATUS status_;
+    bool changed_ = false;
 };
 
 class Store {

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -68,6 +71,40 @@ private:
     int value_;
 };
 
+// Temporaries are "NAME.in-writing-XXXXXX" beside the file they replace.
+constexpr std::string_view temporary_infix = ".in-writing-";
+constexpr std::size_t temporary_random_length = 6;
+
+std::string name_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A writer makes its temporary only while it holds the file's exclusive lock, and
+// renames or removes it before letting go; the kernel drops the lock of a writer that
+// dies. So whoever holds the lock may remove every temporary there is: each one is
+// left by a writer that was killed mid-write.
+void remove_stale_temporaries(const std::string& path) {
+    const std::string folder = folder_of(path);
+    const std::string prefix = name_of(path) + std::string(temporary_infix);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+    if (!listing) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + temporary_random_length && name.starts_with(prefix)) {
+            unlinkat(dirfd(listing.get()), entry->d_name, 0);
+        }
+    }
+}
+
+// The permission bits of the file now at path; a new file is private to the user.
+mode_t mode_to_keep(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : 0600;
+}
+
 bool write_all(int descriptor, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -94,6 +131,25 @@ std::string store_path() {
         data = home_folder() + "/.local/share";
     }
     return data + "/knobset/registry.reg";
+}
+
+std::string follow_links(std::string path) {
+    // As many links as the kernel follows in one path.
+    constexpr int max_links = 40;
+    for (int link = 0; link < max_links; ++link) {
+        std::vector<char> target(256);
+        ssize_t length;
+        while ((length = readlink(path.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size())) {
+            target.resize(target.size() * 2);
+        }
+        if (length < 0) {
+            return path; // not a link (or nothing there): the path itself
+        }
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next.starts_with('/') ? next : folder_of(path) + "/" + next;
+    }
+    return path;
 }
 
 bool FileIdentity::operator==(const FileIdentity& other) const {
@@ -138,7 +194,8 @@ FileLock::~FileLock() {
 
 FileContent read_store_file(const std::string& path) {
     FileContent content;
-    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a FIFO in the file's place must be refused, not waited on.
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         if (errno != ENOENT) {
             content.error = ERROR_CANTREAD;
@@ -181,14 +238,16 @@ DWORD replace_store_file(const std::string& path, const std::string& text, FileI
     if (!make_folders(folder)) {
         return ERROR_CANTWRITE;
     }
-    std::string temporary = path + ".XXXXXX";
+    remove_stale_temporaries(path);
+    std::string temporary = path + std::string(temporary_infix) + "XXXXXX";
     Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) {
         return ERROR_CANTWRITE;
     }
     struct stat info {};
-    const bool complete =
-        write_all(file.get(), text) && fsync(file.get()) == 0 && fstat(file.get(), &info) == 0;
+    const bool complete = fchmod(file.get(), mode_to_keep(path)) == 0 &&
+                          write_all(file.get(), text) && fsync(file.get()) == 0 &&
+                          fstat(file.get(), &info) == 0;
     if (!complete || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return ERROR_CANTWRITE;

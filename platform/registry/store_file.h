@@ -15,6 +15,10 @@ namespace knobset::registry {
 // ~/.local/share/knobset/registry.reg; read afresh on every call.
 std::string store_path();
 
+// The file path names once its links are followed: a store kept elsewhere through a
+// link is read, locked and replaced there, and the link stays.
+std::string follow_links(std::string path);
+
 // Which file a read saw; a rename or rewrite changes it.
 struct FileIdentity {
     dev_t device = 0;
@@ -24,7 +28,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const;
 };
 
-// An flock on the companion "PATH.lock", held until destruction.
+// An flock on the companion "PATH.lock", held until destruction. Every writer of a
+// file holds its exclusive lock.
 class FileLock {
 public:
     enum class Mode { shared, exclusive };
@@ -51,7 +56,9 @@ FileContent read_store_file(const std::string& path);
 // The identity of the file now at path, or none when there is none.
 std::optional<FileIdentity> identify_store_file(const std::string& path);
 
-// Replaces the file whole; on failure (ERROR_CANTWRITE) the old file is untouched.
+// Replaces the file whole, keeping its permission bits; on failure (ERROR_CANTWRITE) the
+// old file is untouched. Call only under the file's exclusive lock: it clears away the
+// temporaries of writers that died.
 DWORD replace_store_file(const std::string& path, const std::string& text, FileIdentity& written);
 
 } // namespace knobset::registry

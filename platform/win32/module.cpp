@@ -18,11 +18,20 @@ HMODULE module_of(void* handle) {
     return static_cast<HMODULE>(handle);
 }
 
+// A link target that fills the buffer may have been cut: read it again into a larger one.
 std::string executable_path() {
     std::string path(PATH_MAX, '\0');
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-    path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return path;
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
+        }
+        path.assign(path.size() * 2, '\0');
+    }
 }
 
 // The loader names a library by the path it was found at, which need not be absolute.

@@ -72,11 +72,10 @@ TEST_F(ErrorLogFile, TrimKeepsTheNewestWholeLinesWithinTheLimit) {
     EXPECT_FALSE(fs::exists(backup));
 }
 
-TEST_F(ErrorLogFile, TrimOfOneLongLineWithoutLineEndEmptiesTheFile) {
+TEST_F(ErrorLogFile, TrimOfOneLongLineWithoutLineEndKeepsTheFile) {
     WriteBytes(file, std::string(290, 'x'));
     WriteRecord(std::string(10, 'y'), 100, true);
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(ReadBytes(file), std::string(290, 'x') + std::string(10, 'y'));
 }
 
 TEST_F(ErrorLogFile, TheFileIsOpenOnlyBetweenTheOutermostLockAndUnlock) {
@@ -93,7 +92,13 @@ TEST_F(ErrorLogFile, TheFileIsOpenOnlyBetweenTheOutermostLockAndUnlock) {
         CloseHandle(other);
     }
     EXPECT_EQ(sink->Unlock(), 0);
-    EXPECT_EQ(fs::file_size(file), 0u) << "the last Unlock closed it and applied the limit";
+    const HANDLE alone = CreateFileW(Wide(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "the last Unlock closed it";
+    if (alone != INVALID_HANDLE_VALUE) {
+        CloseHandle(alone);
+    }
+    EXPECT_EQ(fs::file_size(file), 152u) << "its one line is kept, over the limit";
     EXPECT_EQ(sink->Unlock(), 0) << "an Unlock too many changes nothing";
 }
 

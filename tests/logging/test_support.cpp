@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "logging/host_paths.h"
+
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -95,6 +97,11 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
         start = end + 2;
     }
     return lines;
+}
+
+std::filesystem::path SiblingProgram(const std::string& name) {
+    const std::filesystem::path self(Jotter::HostExecutablePath());
+    return self.parent_path() / (name + self.extension().string());
 }
 
 } // namespace JotterTest

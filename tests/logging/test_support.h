@@ -18,6 +18,9 @@ namespace JotterTest {
 
 using Jotter::WideString;
 
+// A fixed creation time for file sinks: 12:34:56 on 6 May 2024.
+inline constexpr SYSTEMTIME kMay6{2024, 5, 1, 6, 12, 34, 56, 789};
+
 template <class Path>
 requires std::same_as<Path, std::filesystem::path> WideString Wide(const Path& path) {
     if constexpr (std::is_same_v<WCHAR, wchar_t>) {
@@ -85,5 +88,8 @@ public:
 };
 
 std::vector<std::string> SplitLines(const std::string& bytes);
+
+// A program built beside this test program, by its name without extension.
+std::filesystem::path SiblingProgram(const std::string& name);
 
 } // namespace JotterTest

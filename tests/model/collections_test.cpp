@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -159,6 +161,64 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"empty", VT_BSTR, 0, Wide(), At(1), At(1)},
         IndexCase{"null", VT_BSTR, 0, std::nullopt, At(1), Fails(E_INVALIDARG)}));
 
+// A host may mark any NUL-terminated string VT_BSTR: the lookup reads it up to its NUL
+// and never the length prefix a real BSTR would have before it.
+struct PlainTextCase {
+    const char* name;
+    std::vector<OLECHAR> before; // units in the same array before the text
+    Wide text;
+    Expect sections;
+    Expect params;
+};
+
+void PrintTo(const PlainTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlainTextIndex : public ::testing::TestWithParam<PlainTextCase> {};
+
+TEST_P(PlainTextIndex, FindsAsItsTextSays) {
+    const PlainTextCase& c = GetParam();
+    // On the heap, so that a read before the array's start is seen by the sanitizer.
+    const std::size_t size = c.before.size() + c.text.size() + 1;
+    const std::unique_ptr<OLECHAR[]> array(new OLECHAR[size]);
+    std::copy(c.before.begin(), c.before.end(), array.get());
+    std::copy(c.text.begin(), c.text.end(), array.get() + c.before.size());
+    array[size - 1] = OLECHAR{};
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = array.get() + c.before.size();
+    {
+        SCOPED_TRACE("sections");
+        ExpectIndexFinds<ITrnKnobsetSection>(FixtureSections().Get(), index, c.sections);
+    }
+    {
+        SCOPED_TRACE("params");
+        ExpectIndexFinds<ITrnKnobsetParam>(FixtureParams().Get(), index, c.params);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collections, PlainTextIndex,
+    ::testing::Values(
+        PlainTextCase{"at the start of its array", {}, OLESTR("third"), At(2), At(2)},
+        PlainTextCase{
+            "after units that would read as length 0", {0, 0}, OLESTR("third"), At(2), At(2)},
+        PlainTextCase{
+            "after units that would read as length 2", {4, 0}, OLESTR("third"), At(2), At(2)},
+        PlainTextCase{"after units that would read as a huge length",
+                      {0xFFFF, 0x7FFF},
+                      OLESTR("Mixed"),
+                      At(6),
+                      At(6)},
+        PlainTextCase{"a name up to its NUL, not a whole key",
+                      {6, 0},
+                      OLESTR("a"),
+                      At(7),
+                      Fails(E_INVALIDARG)},
+        PlainTextCase{"empty", {OLESTR('x'), OLESTR('x')}, Wide(), At(1), At(1)}));
+
 TEST(Collections, NegativePositionOverflows) {
     IndexCase c{"I4 -1", VT_I4, -1, {}, Fails(DISP_E_OVERFLOW), Fails(DISP_E_OVERFLOW)};
     if (knobset::testing::wine_differs(
@@ -301,22 +361,14 @@ ComPtr<Item> Element(IEnumVARIANT* enumerator) {
     Variant element;
     ULONG fetched = 0;
     EXPECT_EQ(enumerator->Next(1, &element, &fetched), S_OK);
-    EXPECT_EQ(element->vt, VT_DISPATCH);
+    EXPECT_EQ(element->vt, VT_UNKNOWN);
     ComPtr<Item> item;
-    if (element->vt == VT_DISPATCH && element->pdispVal) {
+    if (element->vt == VT_UNKNOWN && element->punkVal) {
         EXPECT_EQ(
-            element->pdispVal->QueryInterface(uuidof<Item>(), reinterpret_cast<void**>(item.Put())),
+            element->punkVal->QueryInterface(uuidof<Item>(), reinterpret_cast<void**>(item.Put())),
             S_OK);
     }
     return item;
-}
-
-ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetParams* params) {
-    ComPtr<IUnknown> unknown;
-    EXPECT_EQ(params->get__NewEnum(unknown.Put()), S_OK);
-    ComPtr<IEnumVARIANT> enumerator;
-    EXPECT_EQ(unknown.As(enumerator), S_OK);
-    return enumerator;
 }
 
 TEST(Collections, EnumeratorIsASnapshotThatKeepsItsItems) {

@@ -1,6 +1,8 @@
 // DOM objects of the test's own, to make the loader's DOM calls fail: a node whose
-// selectNodes does what the test says, and a node list over given nodes that fails at a
-// given position. Every other call answers E_NOTIMPL.
+// selectNodes (and, when given, get_attributes and get_text) does what the test says, a
+// node list over given nodes that fails at a given position, and an attribute map whose
+// getNamedItem does what the test says; and an object that answers IXMLDOMNode with
+// S_OK and nothing. Every other call answers E_NOTIMPL.
 #pragma once
 
 #include "comclass/com_ptr.h"
@@ -67,12 +69,23 @@ private:
 class FakeNode final : public FakeDispatch<IXMLDOMNode> {
 public:
     using Select = std::function<HRESULT(BSTR pattern, IXMLDOMNodeList** result)>;
-    FakeNode(Select select, bool supportsErrorInfo)
-        : FakeDispatch(supportsErrorInfo), m_select(std::move(select)) {}
+    using Attributes = std::function<HRESULT(IXMLDOMNamedNodeMap** result)>;
+    using Text = std::function<HRESULT(BSTR* result)>;
+    FakeNode(Select select, bool supportsErrorInfo, Attributes attributes = {}, Text text = {})
+        : FakeDispatch(supportsErrorInfo), m_select(std::move(select)),
+          m_attributes(std::move(attributes)), m_text(std::move(text)) {}
 
     HRESULT STDMETHODCALLTYPE selectNodes(BSTR pattern, IXMLDOMNodeList** result) override {
         *result = nullptr;
         return m_select(pattern, result);
+    }
+    HRESULT STDMETHODCALLTYPE get_attributes(IXMLDOMNamedNodeMap** result) override {
+        *result = nullptr;
+        return m_attributes ? m_attributes(result) : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_text(BSTR* result) override {
+        *result = nullptr;
+        return m_text ? m_text(result) : E_NOTIMPL;
     }
 
     HRESULT STDMETHODCALLTYPE get_nodeName(BSTR*) override { return E_NOTIMPL; }
@@ -85,7 +98,6 @@ public:
     HRESULT STDMETHODCALLTYPE get_lastChild(IXMLDOMNode**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_previousSibling(IXMLDOMNode**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_nextSibling(IXMLDOMNode**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_attributes(IXMLDOMNamedNodeMap**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE insertBefore(IXMLDOMNode*, VARIANT, IXMLDOMNode**) override {
         return E_NOTIMPL;
     }
@@ -102,7 +114,6 @@ public:
     HRESULT STDMETHODCALLTYPE get_ownerDocument(IXMLDOMDocument**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE cloneNode(VARIANT_BOOL, IXMLDOMNode**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_nodeTypeString(BSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_text(BSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_text(BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_specified(VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_definition(IXMLDOMNode**) override { return E_NOTIMPL; }
@@ -123,6 +134,8 @@ public:
 
 private:
     Select m_select;
+    Attributes m_attributes;
+    Text m_text;
 };
 
 class FakeList final : public FakeDispatch<IXMLDOMNodeList> {
@@ -155,6 +168,49 @@ private:
     std::vector<comclass::ComPtr<IXMLDOMNode>> m_nodes;
     std::optional<LONG> m_failAt;
     HRESULT m_failure;
+};
+
+class FakeAttributes final : public FakeDispatch<IXMLDOMNamedNodeMap> {
+public:
+    using Find = std::function<HRESULT(BSTR name, IXMLDOMNode** result)>;
+    explicit FakeAttributes(Find find) : FakeDispatch(false), m_find(std::move(find)) {}
+
+    HRESULT STDMETHODCALLTYPE getNamedItem(BSTR name, IXMLDOMNode** result) override {
+        *result = nullptr;
+        return m_find(name, result);
+    }
+    HRESULT STDMETHODCALLTYPE setNamedItem(IXMLDOMNode*, IXMLDOMNode**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE removeNamedItem(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_item(LONG, IXMLDOMNode**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_length(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE getQualifiedItem(BSTR, BSTR, IXMLDOMNode**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE removeQualifiedItem(BSTR, BSTR, IXMLDOMNode**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE nextNode(IXMLDOMNode**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE reset() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get__newEnum(IUnknown**) override { return E_NOTIMPL; }
+
+private:
+    Find m_find;
+};
+
+// Says it is a DOM node (S_OK) and hands back none.
+class NodelessUnknown final : public FakeDispatch<IDispatch> {
+public:
+    NodelessUnknown() : FakeDispatch(false) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (object && IsEqualIID(riid, uuidof<IXMLDOMNode>())) {
+            *object = nullptr;
+            return S_OK;
+        }
+        return FakeDispatch::QueryInterface(riid, object);
+    }
 };
 
 } // namespace knobset::model_test

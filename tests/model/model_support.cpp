@@ -66,6 +66,15 @@ Wide TextOf(ITrnKnobsetParam* param) {
 
 // By name, each item finds the first item of its name; by enumeration, the items
 // come in position order.
+template <class Collection>
+ComPtr<IEnumVARIANT> EnumeratorOfCollection(Collection* collection) {
+    ComPtr<IUnknown> unknown;
+    EXPECT_EQ(collection->get__NewEnum(unknown.Put()), S_OK);
+    ComPtr<IEnumVARIANT> enumerator;
+    EXPECT_EQ(unknown.As(enumerator), S_OK);
+    return enumerator;
+}
+
 template <class Item, class Collection>
 void ExpectSameAccess(Collection* collection) {
     const LONG count = CountOf(collection);
@@ -86,18 +95,16 @@ void ExpectSameAccess(Collection* collection) {
         EXPECT_EQ(found.Get(), items[first].Get()) << "by name " << Printable(names[i]);
     }
 
-    ComPtr<IUnknown> unknown;
-    ASSERT_EQ(collection->get__NewEnum(unknown.Put()), S_OK);
-    ComPtr<IEnumVARIANT> enumerator;
-    ASSERT_EQ(unknown.As(enumerator), S_OK);
+    const ComPtr<IEnumVARIANT> enumerator = EnumeratorOf(collection);
+    ASSERT_TRUE(enumerator);
     for (LONG i = 0; i < count; ++i) {
         Variant element;
         ULONG fetched = 0;
         ASSERT_EQ(enumerator->Next(1, &element, &fetched), S_OK);
-        ASSERT_EQ(element->vt, VT_DISPATCH);
+        ASSERT_EQ(element->vt, VT_UNKNOWN);
         ComPtr<Item> item;
         ASSERT_EQ(
-            element->pdispVal->QueryInterface(uuidof<Item>(), reinterpret_cast<void**>(item.Put())),
+            element->punkVal->QueryInterface(uuidof<Item>(), reinterpret_cast<void**>(item.Put())),
             S_OK);
         EXPECT_EQ(item.Get(), items[i].Get()) << "enumerated " << i;
     }
@@ -108,6 +115,13 @@ void ExpectSameAccess(Collection* collection) {
 }
 
 } // namespace
+
+ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetSections* sections) {
+    return EnumeratorOfCollection(sections);
+}
+ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetParams* params) {
+    return EnumeratorOfCollection(params);
+}
 
 std::string Printable(WideView text) {
     std::string printable;

@@ -88,6 +88,10 @@ ComPtr<ParamsObject> NewParams(const std::vector<std::pair<Wide, Wide>>& keysAnd
 // Sections named names, each with no params.
 ComPtr<SectionsObject> SectionsNamed(const std::vector<Wide>& names);
 
+// A collection's enumerator, as a host gets it through get__NewEnum.
+ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetSections* sections);
+ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetParams* params);
+
 // A DOM document with the plugin prefix declared for selection.
 ComPtr<IXMLDOMDocument2> NewDocument();
 ComPtr<IXMLDOMDocument2> Parse(std::string_view xml);

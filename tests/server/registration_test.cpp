@@ -1,13 +1,17 @@
 // What registering the server writes under HKEY_CLASSES_ROOT, compared key by key with
 // the contract; registering again; unregistering.
+#include "child_process.h"
+#include "comclass/proxy_path_limit.h"
 #include "comclass/registry_key.h"
 #include "server_classes.h"
 #include "server_library.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -16,6 +20,7 @@
 
 using comclass::RegistryKey;
 using Text = std::basic_string<WCHAR>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -230,6 +235,103 @@ TEST(Registration, UnregisteringRemovesTheServersKeysOnly) {
     EXPECT_TRUE(keyExists(OLESTR("AppID")));
     // Registered again for the tests that follow.
     ASSERT_EQ(Server().registerServer(), S_OK);
+}
+
+Text modulePath(HMODULE module) {
+    Text buffer(32768, WCHAR{});
+    buffer.resize(GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size())));
+    return buffer;
+}
+
+fs::path workerProgram() {
+    const fs::path self(modulePath(nullptr));
+    return self.parent_path() / ("registration_worker" + self.extension().string());
+}
+
+TEST(Registration, InstallersRunningAtOnceAllSucceedAndLeaveTheRegistrationWhole) {
+    const std::map<Text, Text> once = dumpServerKeys();
+    ASSERT_FALSE(once.empty());
+    std::vector<std::unique_ptr<JotterTest::ChildProcess>> workers;
+    for (int i = 0; i < 8; ++i) {
+        workers.push_back(std::make_unique<JotterTest::ChildProcess>(
+            workerProgram(), std::vector<std::string>{narrow(Server().path()), "10"}));
+        ASSERT_TRUE(workers.back()->Started()) << workerProgram();
+    }
+    for (auto& worker : workers) {
+        EXPECT_EQ(worker->Wait(), 0) << "a registration or unregistration failed";
+    }
+    // Each ended by registering: the registry holds one whole registration.
+    EXPECT_EQ(dumpServerKeys(), once);
+}
+
+// A copy of the server whose full path is length characters long, loaded.
+class DeepCopy {
+public:
+    explicit DeepCopy(size_t length)
+        : m_root(fs::absolute(fs::temp_directory_path()) /
+                 ("knobset-deep-" + std::to_string(length))) {
+        const fs::path name = "Knobset-copy" + fs::path(Server().path()).extension().string();
+        fs::path folder = m_root;
+        const auto lengthWith = [&](const fs::path& below) {
+            return (folder / below / name).native().size();
+        };
+        while (lengthWith("d") < length) {
+            const size_t missing = length - lengthWith("d") + 1;
+            folder /= std::string(std::min<size_t>(missing, 100), 'd');
+        }
+        fs::create_directories(folder);
+        m_file = folder / name;
+        fs::copy_file(fs::path(Server().path()), m_file, fs::copy_options::overwrite_existing);
+        m_module = LoadLibraryW(m_file.string<WCHAR>().c_str());
+    }
+    DeepCopy(const DeepCopy&) = delete;
+    DeepCopy& operator=(const DeepCopy&) = delete;
+    ~DeepCopy() {
+        if (m_module) {
+            FreeLibrary(m_module);
+        }
+        // One by one from the bottom: a listing of a folder this deep fails on Windows.
+        std::error_code ignored;
+        for (fs::path gone = m_file; gone != m_root.parent_path(); gone = gone.parent_path()) {
+            fs::remove(gone, ignored);
+        }
+    }
+
+    HMODULE module() const { return m_module; }
+    Text path() const { return modulePath(m_module); }
+    HRESULT registerServer() const {
+        const auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "DllRegisterServer")));
+        return entry ? entry() : E_UNEXPECTED;
+    }
+
+private:
+    fs::path m_root;
+    fs::path m_file;
+    HMODULE m_module = nullptr;
+};
+
+TEST(Registration, AModulePathTheProxyStubRegistrationWouldCutIsRefusedBeforeAnythingIsWritten) {
+    const Text trnKnobset = OLESTR("CLSID\\") + guidText(*ServerClasses()[0].clsid);
+    for (const size_t length : {259, 260, 261, 300}) {
+        SCOPED_TRACE(testing::Message() << length << " characters");
+        const DeepCopy copy(length);
+        ASSERT_NE(copy.module(), nullptr);
+        ASSERT_EQ(copy.path().size(), length);
+        const std::map<Text, Text> before = dumpServerKeys();
+        const HRESULT result = copy.registerServer();
+        if (length > comclass::kLongestProxyStubModulePath) {
+            EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+            EXPECT_EQ(dumpServerKeys(), before);
+            continue;
+        }
+        EXPECT_EQ(result, S_OK);
+        for (const Text& key : {OLESTR("CLSID\\") + kProxyStub, trnKnobset}) {
+            EXPECT_EQ(textValue(key + OLESTR("\\InprocServer32"), nullptr),
+                      std::optional<Text>(copy.path()));
+        }
+    }
+    ASSERT_EQ(Server().registerServer(), S_OK); // back to the tests' own server
 }
 
 } // namespace

@@ -18,6 +18,13 @@ enum class WineDifference {
     // FormatMessageW has no text for E_POINTER, E_NOINTERFACE, E_UNEXPECTED, CLASS_E_*
     // and DISP_E_*: it returns 0 with last error 317.
     SystemMessageTextsMissing,
+    // The DOM's parse error for a document that is not well formed gives the reason
+    // "error" and no line or column.
+    ParseErrorsCarryNoPosition,
+    // The DOM loads a UTF-16 file with a byte-order mark and an odd number of bytes,
+    // dropping the last byte, where Windows fails the load (without a byte-order mark
+    // Wine fails it too).
+    Utf16OddTrailingByteDropped,
 };
 
 // True in a Windows program running under Wine; false on Windows and on Linux.

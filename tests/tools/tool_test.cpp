@@ -1,5 +1,7 @@
 // The knobset tool driven as a plugin author drives it: a child process per command,
 // its output and exit code checked. The same listings are expected on both targets.
+#include "held_file.h"
+#include "platform/kernel.h"
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
@@ -129,38 +131,187 @@ TEST(Check, ReportsEveryKindOfMistakeOnce) {
     EXPECT_EQ(checked.out, expected("mistakes.check"));
 }
 
-struct CheckCase {
-    const char* fixture;
+// A command on a fixture, in the fixtures' folder: exit code, output and error output
+// exactly, the same on both targets.
+struct FixtureCase {
+    const char* name;
+    std::vector<std::string> arguments;
     int exit_code;
     const char* out;
+    const char* err;
 };
 
-class CheckTest : public testing::TestWithParam<CheckCase> {};
+void PrintTo(const FixtureCase& test, std::ostream* out) {
+    *out << test.name;
+}
 
-TEST_P(CheckTest, ReportsWhatTheLoaderWouldDo) {
-    const CheckCase& test = GetParam();
-    const Outcome checked = run_tool({"check", test.fixture}, fixtures_folder());
-    EXPECT_EQ(checked.exit_code, test.exit_code);
-    EXPECT_EQ(checked.err, "");
-    EXPECT_EQ(checked.out, test.out);
+class FixtureTest : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureTest, AnswersExactly) {
+    const FixtureCase& test = GetParam();
+    const Outcome outcome = run_tool(test.arguments, fixtures_folder());
+    EXPECT_EQ(outcome.exit_code, test.exit_code);
+    EXPECT_EQ(outcome.out, test.out);
+    EXPECT_EQ(outcome.err, test.err);
+}
+
+std::string fixture_case_name(const testing::TestParamInfo<FixtureCase>& info) {
+    return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Documents, CheckTest,
+    Check, FixtureTest,
     testing::Values(
-        CheckCase{"clean.xml", 0, ""},
-        CheckCase{"two_configs.xml", 1,
-                  "two_configs.xml: warning: /host: 2 plugin:config elements; the server refuses "
-                  "to load any of them\n"},
-        CheckCase{
-            "wrong_namespace.xml", 1,
-            "wrong_namespace.xml: warning: /plugin:config: no plugin:config element (namespace "
-            "urn:knobset:plugin); nothing is loaded (the root element is in namespace "
-            "urn:example:elsewhere)\n"}),
-    [](const auto& info) {
-        std::string name = info.param.fixture;
-        return name.substr(0, name.find('.'));
-    });
+        FixtureCase{"Clean", {"check", "clean.xml"}, 0, "", ""},
+        FixtureCase{"TwoConfigs",
+                    {"check", "two_configs.xml"},
+                    1,
+                    "two_configs.xml: warning: /host: 2 plugin:config elements; the server "
+                    "refuses to load any of them\n",
+                    ""},
+        // After the "several" finding, everything inside each of them, in order.
+        FixtureCase{"SeveralConfigsEachChecked",
+                    {"check", "several_configs.xml"},
+                    1,
+                    "several_configs.xml: warning: /host: 2 plugin:config elements; the server "
+                    "refuses to load any of them\n"
+                    "several_configs.xml: warning: "
+                    "/host/plugin:config[1]/plugin:section[1]/plugin:param[1]: param without "
+                    "key; the loader skips it\n"
+                    "several_configs.xml: warning: /host/plugin:config[1]/plugin:section[2]: "
+                    "section without name; the loader skips it\n"
+                    "several_configs.xml: warning: "
+                    "/host/plugin:config[2]/plugin:section[1]/plugin:param[2]: duplicate param "
+                    "key \"Title\" in section \"General\" (first at plugin:param[1]); only the "
+                    "first is found by key\n"
+                    "several_configs.xml: warning: /host/plugin:config[2]/plugin:section[2]: "
+                    "duplicate section name \"General\" (first at plugin:section[1]); only the "
+                    "first is found by name\n"
+                    "several_configs.xml: warning: /host/plugin:config[2]/plugin:sektion[1]: "
+                    "element plugin:sektion is not a plugin:section; the loader ignores it\n",
+                    ""},
+        FixtureCase{"EmptyConfig",
+                    {"check", "empty_config.xml"},
+                    1,
+                    "empty_config.xml: warning: /plugin:config: no section with a name; nothing "
+                    "is loaded\n",
+                    ""},
+        FixtureCase{"OtherNamespaceAsWritten", {"check", "other_namespace.xml"}, 0, "", ""},
+        FixtureCase{"OtherNamespaceInsisted",
+                    {"check", "other_namespace.xml", "--namespace", "urn:example:plugin"},
+                    0,
+                    "",
+                    ""},
+        FixtureCase{"NamesTheNamespaceFound",
+                    {"check", "other_namespace.xml", "--namespace", "urn:knobset:plugin"},
+                    1,
+                    "other_namespace.xml: warning: /plugin:config: no plugin:config element in "
+                    "namespace urn:knobset:plugin; nothing is loaded (found plugin:config in "
+                    "namespace urn:example:plugin)\n",
+                    ""},
+        FixtureCase{"NamesTheNamespaceFoundInsideAHostFile",
+                    {"check", "vendor_namespace.xml", "--namespace=urn:knobset:plugin"},
+                    1,
+                    "vendor_namespace.xml: warning: /settings: no plugin:config element in "
+                    "namespace urn:knobset:plugin; nothing is loaded (found plugin:config in "
+                    "namespace http://vendor.example/schemas/plugin-settings)\n",
+                    ""}),
+    fixture_case_name);
+
+// The prefix plugin means what the document declares it to mean, unless --namespace
+// insists on one namespace; nothing loaded is never an empty listing.
+INSTANTIATE_TEST_SUITE_P(
+    Namespaces, FixtureTest,
+    testing::Values(
+        FixtureCase{"ShowOtherNamespace",
+                    {"show", "other_namespace.xml"},
+                    0,
+                    "[General]\nTitle = Meter\n",
+                    ""},
+        FixtureCase{"ShowVendorNamespaceInsideAHostFile",
+                    {"show", "vendor_namespace.xml", "--format", "json"},
+                    0,
+                    "[\n  {\n    \"name\": \"General\",\n    \"params\": [\n      {\"key\": "
+                    "\"Title\", \"value\": \"Meter\"}\n    ]\n  }\n]\n",
+                    ""},
+        FixtureCase{"ShowInsistedNamespace",
+                    {"show", "other_namespace.xml", "--namespace", "urn:example:plugin"},
+                    0,
+                    "[General]\nTitle = Meter\n",
+                    ""},
+        FixtureCase{"ShowNothingLoadedInAnotherNamespace",
+                    {"show", "other_namespace.xml", "--namespace", "urn:knobset:plugin"},
+                    1,
+                    "",
+                    "knobset: other_namespace.xml: nothing is loaded: no plugin:config element "
+                    "in namespace urn:knobset:plugin (found plugin:config in namespace "
+                    "urn:example:plugin)\n"},
+        FixtureCase{"GetOtherNamespace",
+                    {"get", "vendor_namespace.xml", "General", "Title"},
+                    0,
+                    "Meter\n",
+                    ""},
+        FixtureCase{"GetNothingLoadedInAnotherNamespace",
+                    {"get", "vendor_namespace.xml", "General", "--namespace", "urn:knobset:plugin"},
+                    1,
+                    "",
+                    "knobset: vendor_namespace.xml: nothing is loaded: no plugin:config element "
+                    "in namespace urn:knobset:plugin (found plugin:config in namespace "
+                    "http://vendor.example/schemas/plugin-settings)\n"},
+        FixtureCase{"ShowEmptyConfig",
+                    {"show", "empty_config.xml", "--format", "json"},
+                    1,
+                    "",
+                    "knobset: empty_config.xml: nothing is loaded: the plugin:config holds no "
+                    "section with a name\n"},
+        FixtureCase{"GetEmptyConfig",
+                    {"get", "empty_config.xml", "General"},
+                    1,
+                    "",
+                    "knobset: empty_config.xml: nothing is loaded: the plugin:config holds no "
+                    "section with a name\n"}),
+    fixture_case_name);
+
+// A DTD is refused on every target, whatever the DOM would make of it.
+INSTANTIATE_TEST_SUITE_P(
+    DocumentTypes, FixtureTest,
+    testing::Values(
+        FixtureCase{"ShowEntity",
+                    {"show", "dtd_entity.xml"},
+                    2,
+                    "",
+                    "knobset: dtd_entity.xml:2:1: DTD prohibited: entities and attribute "
+                    "defaults from a DTD differ between XML DOMs\n"},
+        FixtureCase{"GetDefaultAttribute",
+                    {"get", "dtd_default.xml", "General"},
+                    2,
+                    "",
+                    "knobset: dtd_default.xml:3:1: DTD prohibited: entities and attribute "
+                    "defaults from a DTD differ between XML DOMs\n"},
+        FixtureCase{"CheckEntity",
+                    {"check", "dtd_entity.xml"},
+                    1,
+                    "dtd_entity.xml:2:1: error: DTD prohibited, the host cannot load it: "
+                    "entities and attribute defaults from a DTD differ between XML DOMs\n",
+                    ""},
+        FixtureCase{"CheckUtf16",
+                    {"check", "dtd_utf16.xml"},
+                    1,
+                    "dtd_utf16.xml:2:1: error: DTD prohibited, the host cannot load it: "
+                    "entities and attribute defaults from a DTD differ between XML DOMs\n",
+                    ""},
+        FixtureCase{"DeclarationInACommentIsNone",
+                    {"show", "doctype_in_comment.xml"},
+                    0,
+                    "[General]\n",
+                    ""},
+        FixtureCase{"CheckDefaultAttribute",
+                    {"check", "dtd_default.xml"},
+                    1,
+                    "dtd_default.xml:3:1: error: DTD prohibited, the host cannot load it: "
+                    "entities and attribute defaults from a DTD differ between XML DOMs\n",
+                    ""}),
+    fixture_case_name);
 
 // The parser's wording differs between the targets' DOMs, and not every DOM gives the
 // position of the fault (Wine's does not); where one does, it is the line of the fault.
@@ -182,6 +333,25 @@ TEST(Errors, MissingFile) {
         EXPECT_EQ(failed.exit_code, 2) << command;
         EXPECT_EQ(failed.out, "") << command;
         EXPECT_EQ(failed.err, "knobset: missing.xml: no such file\n") << command;
+    }
+}
+
+// A file that another process holds without sharing it is a file that cannot be read,
+// never malformed XML, in every command.
+TEST(Errors, FileHeldByAnotherProcess) {
+    // Named for this process: test runs of other builds may share the folder.
+    const std::string file = "in_use_" + std::to_string(GetCurrentProcessId()) + ".xml";
+    const std::string folder = testing::TempDir();
+    const HeldFile held(folder + file, read_file(fixtures_folder() + "/clean.xml"));
+    ASSERT_TRUE(held.is_held());
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"show", file},
+                                                      {"get", file, "General", "Title"},
+                                                      {"check", file}}) {
+        const Outcome failed = run_tool(arguments, folder);
+        EXPECT_EQ(failed.exit_code, 2) << arguments[0];
+        EXPECT_EQ(failed.out, "") << arguments[0];
+        EXPECT_EQ(failed.err, "knobset: cannot read " + file + ": in use by another process\n")
+            << arguments[0];
     }
 }
 
@@ -238,7 +408,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "knobset: --format needs a value\n"},
                     UsageCase{"FormatOutsideShow",
                               {"check", "reverb.xml", "--format=json"},
-                              "knobset: --format applies to show only\n"}),
+                              "knobset: --format applies to show only\n"},
+                    UsageCase{"NamespaceWithoutValue",
+                              {"show", "reverb.xml", "--namespace="},
+                              "knobset: --namespace needs a value\n"},
+                    UsageCase{"NamespaceOutsideDocuments",
+                              {"version", "--namespace", "urn:knobset:plugin"},
+                              "knobset: --namespace applies to show, get and check\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Help, ForTheToolAndEachCommand) {

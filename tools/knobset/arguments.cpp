@@ -7,24 +7,26 @@
 namespace knobset::tool {
 namespace {
 
-// "--name VALUE" or "--name=VALUE"; false when word is not that option.
+// "--name VALUE" or "--name=VALUE"; false when word is not that option. An empty value
+// is no value.
 bool take_value(std::string_view name, const std::vector<std::string>& words, std::size_t& i,
                 std::optional<std::string>& value) {
     const std::string_view word = words[i];
     if (word.substr(0, name.size()) != name) {
         return false;
     }
-    if (word.size() == name.size()) {
-        if (i + 1 == words.size()) {
-            throw Failure(exit_trouble, std::string(name) + " needs a value");
-        }
-        value = words[++i];
-        return true;
-    }
-    if (word[name.size()] != '=') {
+    std::string taken;
+    if (word.size() == name.size() && i + 1 < words.size()) {
+        taken = words[++i];
+    } else if (word.size() > name.size() && word[name.size()] == '=') {
+        taken = word.substr(name.size() + 1);
+    } else if (word.size() > name.size()) {
         return false;
     }
-    value = std::string(word.substr(name.size() + 1));
+    if (taken.empty()) {
+        throw Failure(exit_trouble, std::string(name) + " needs a value");
+    }
+    value = std::move(taken);
     return true;
 }
 
@@ -42,6 +44,7 @@ Arguments parse_arguments(const std::vector<std::string>& words) {
             arguments.help = true;
         } else if (is_option && take_value("--format", words, i, arguments.format)) {
         } else if (is_option && take_value("--registry", words, i, arguments.registry)) {
+        } else if (is_option && take_value("--namespace", words, i, arguments.namespace_uri)) {
         } else if (is_option) {
             throw Failure(exit_trouble, "unknown option " + word + " (see knobset --help)");
         } else if (arguments.command.empty()) {

@@ -12,6 +12,9 @@ struct Arguments {
     std::vector<std::string> operands;
     std::optional<std::string> format;
     std::optional<std::string> registry;
+    // The namespace the prefix plugin must stand for; unset: whatever the document
+    // declares it to be.
+    std::optional<std::string> namespace_uri;
     bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dom.h"
 #include "listing_text.h"
+#include "missing_config.h"
 
 #include <map>
 #include <optional>
@@ -42,6 +43,8 @@ bool same_ignoring_case(WideView a, WideView b) {
 
 class Checker {
 public:
+    explicit Checker(WideView plugin_uri) : plugin_uri_(plugin_uri) {}
+
     std::vector<Finding> run(IXMLDOMDocument2* document) {
         const Ref<IXMLDOMNode> node = configuration_node(document);
         if (!node) {
@@ -52,17 +55,20 @@ public:
         const std::string base = inside_host_element ? "/" + to_utf8(node_name(node.get())) : "";
         const auto configs = select(node.get(), widen("plugin:config"));
         if (configs.empty()) {
-            add(base.empty() ? "/" : base, "no plugin:config element (namespace " +
-                                               std::string(plugin_namespace) +
-                                               "); nothing is loaded" + root_hint(node.get()));
-            return std::move(findings_);
-        }
-        if (configs.size() > 1) {
+            add(base.empty() ? "/" : base, no_config(plugin_uri_) + "; nothing is loaded" +
+                                               config_found_elsewhere(node.get()));
+        } else if (configs.size() == 1) {
+            const std::string path = base + "/" + to_utf8(node_name(configs.front().get()));
+            if (check_config(configs.front().get(), path) == 0) {
+                add(path, "no section with a name; nothing is loaded");
+            }
+        } else {
             add(base, std::to_string(configs.size()) +
                           " plugin:config elements; the server refuses to load any of them");
-            return std::move(findings_);
+            for (std::size_t i = 0; i < configs.size(); ++i) {
+                check_config(configs[i].get(), base + step(configs[i].get(), i));
+            }
         }
-        check_config(configs.front().get(), base + "/" + to_utf8(node_name(configs.front().get())));
         return std::move(findings_);
     }
 
@@ -71,25 +77,19 @@ private:
         findings_.push_back({std::move(path), std::move(message)});
     }
 
-    // Why a root element that looks like a configuration is not one.
-    static std::string root_hint(IXMLDOMNode* node) {
-        if (local_name(node) != widen("config")) {
-            return {};
-        }
-        const std::string uri = to_utf8(namespace_of(node));
-        return uri.empty() ? " (the root element is in no namespace)"
-                           : " (the root element is in namespace " + uri + ")";
-    }
-
-    void check_config(IXMLDOMNode* config, const std::string& path) {
+    // The number of sections the loader would take.
+    std::size_t check_config(IXMLDOMNode* config, const std::string& path) {
         std::map<Wide, std::size_t> first_by_name;
+        std::size_t named = 0;
         for_each_child(config, path, section_kind,
                        [&](IXMLDOMNode* section, const std::string& section_path, std::size_t i) {
                            if (const auto name = identify(section, section_path, i, section_kind,
                                                           first_by_name, {})) {
+                               ++named;
                                check_section(section, section_path, *name);
                            }
                        });
+        return named;
     }
 
     void check_section(IXMLDOMNode* section, const std::string& path, const Wide& name) {
@@ -107,12 +107,11 @@ private:
     template <class Visit>
     void for_each_child(IXMLDOMNode* parent, const std::string& path, const Kind& expected,
                         Visit visit) {
-        const Wide uri = widen(plugin_namespace);
         const Wide wanted = widen(expected.local_name);
         std::map<Wide, std::size_t> seen_by_name;
         std::size_t of_kind = 0;
         for (const auto& child : select(parent, widen("*"))) {
-            if (namespace_of(child.get()) == uri && local_name(child.get()) == wanted) {
+            if (namespace_of(child.get()) == plugin_uri_ && local_name(child.get()) == wanted) {
                 visit(child.get(), path + step(child.get(), of_kind), of_kind);
                 ++of_kind;
                 continue;
@@ -158,13 +157,14 @@ private:
         return {};
     }
 
+    Wide plugin_uri_;
     std::vector<Finding> findings_;
 };
 
 } // namespace
 
-std::vector<Finding> check_document(IXMLDOMDocument2* document) {
-    return Checker().run(document);
+std::vector<Finding> check_document(IXMLDOMDocument2* document, WideView plugin_uri) {
+    return Checker(plugin_uri).run(document);
 }
 
 } // namespace knobset::tool

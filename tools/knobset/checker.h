@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/msxml.h"
+#include "utf8.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct Finding {
     std::string message;
 };
 
-std::vector<Finding> check_document(IXMLDOMDocument2* document);
+// plugin_uri: the namespace the prefix plugin selects in the document.
+std::vector<Finding> check_document(IXMLDOMDocument2* document, WideView plugin_uri);
 
 } // namespace knobset::tool

@@ -84,6 +84,12 @@ public:
         variant.value_.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         return variant;
     }
+    static Variant boolean(bool value) {
+        Variant variant;
+        variant.value_.vt = VT_BOOL;
+        variant.value_.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+        return variant;
+    }
     static Variant number(LONG number) {
         Variant variant;
         variant.value_.vt = VT_I4;

@@ -91,6 +91,12 @@ Ref<ITrnKnobsetSections> Configuration::sections() const {
     return sections;
 }
 
+bool Configuration::empty() const {
+    LONG count = 0;
+    check(sections()->get_Count(&count), "count sections");
+    return count == 0;
+}
+
 Listing Configuration::listing() const {
     const Ref<ITrnKnobsetSections> all = sections();
     LONG count = 0;

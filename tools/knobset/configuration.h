@@ -17,6 +17,8 @@ public:
     // cannot be created, or a node it refuses.
     explicit Configuration(IXMLDOMNode* node);
 
+    // True when the server loaded no section.
+    bool empty() const;
     Listing listing() const;
     // Looked up by name through the server; nullopt when it finds nothing.
     std::optional<Section> section(WideView name) const;

@@ -1,5 +1,4 @@
-// The XML DOM as the tool uses it: a document loaded from a file, with the plugin
-// prefix bound for selection, and small readers over its nodes.
+// Small readers over the XML DOM's nodes, as the tool uses them.
 #pragma once
 
 #include "com_holders.h"
@@ -11,28 +10,11 @@
 
 namespace knobset::tool {
 
-// The namespace that the prefix "plugin" stands for in selections.
-inline constexpr char plugin_namespace[] = "urn:knobset:plugin";
+// Throws Failure (exit_trouble) when result is a failure: "the XML DOM failed to WHAT".
+void check_dom(HRESULT result, const char* what);
 
-struct ParseProblem {
-    LONG line; // 0 when the DOM does not tell
-    LONG column;
-    std::string reason;
-
-    // "FILE:LINE:COLUMN" where the DOM gave a position, else "FILE".
-    std::string place(const std::string& file) const;
-};
-
-struct LoadedDocument {
-    Ref<IXMLDOMDocument2> document;
-    std::optional<ParseProblem> problem; // set when the file is not well formed
-};
-
-// Throws Failure (exit_trouble) when the file is missing or the DOM cannot be created.
-LoadedDocument load_document(const std::string& path);
-
-// Throws Failure unless the document loaded.
-Ref<IXMLDOMDocument2> load_well_formed(const std::string& path);
+// The root element; null when the document has none.
+Ref<IXMLDOMNode> root_element(IXMLDOMDocument2* document);
 
 // The node a host hands over: the document when its root element is the plugin:config,
 // else the root element (a host file that holds the configuration inside).

@@ -26,5 +26,7 @@ private:
 // "0x80070057 (The parameter is incorrect.)": the code and the system's text for it,
 // when the system has one.
 std::string describe(HRESULT result);
+// The system's text for result alone; the code where the system has no text.
+std::string system_text(HRESULT result);
 
 } // namespace knobset::tool

@@ -1,8 +1,7 @@
 #include "commands.h"
-#include "configuration.h"
-#include "dom.h"
 #include "failure.h"
 #include "listing_text.h"
+#include "loading.h"
 
 namespace knobset::tool {
 
@@ -11,8 +10,7 @@ int run_get(const Arguments& arguments) {
     const std::string& file = arguments.operands[0];
     const Wide name = from_utf8(arguments.operands[1]);
     const Apartment apartment;
-    const auto document = load_well_formed(file);
-    const Configuration configuration(configuration_node(document.get()).get());
+    const Configuration configuration = load_configuration(file, arguments);
     const auto section = configuration.section(name);
     if (!section) {
         throw Failure(exit_findings, file + ": no section named " + quoted(name));

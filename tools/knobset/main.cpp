@@ -15,15 +15,16 @@ struct Command {
     std::string_view name;
     int (*run)(const Arguments&);
     bool uses_registry;
+    bool reads_documents;
 };
 
 constexpr Command commands[] = {
-    {"show", run_show, true},
-    {"get", run_get, true},
-    {"check", run_check, false},
-    {"register", run_register, true},
-    {"unregister", run_unregister, true},
-    {"version", run_version, false},
+    {"show", run_show, true, true},
+    {"get", run_get, true, true},
+    {"check", run_check, false, true},
+    {"register", run_register, true, false},
+    {"unregister", run_unregister, true, false},
+    {"version", run_version, false, false},
 };
 
 const Command* find_command(std::string_view name) {
@@ -55,6 +56,9 @@ int run(const std::vector<std::string>& words) {
     }
     if (arguments.format && command->name != "show") {
         throw Failure(exit_trouble, "--format applies to show only");
+    }
+    if (arguments.namespace_uri && !command->reads_documents) {
+        throw Failure(exit_trouble, "--namespace applies to show, get and check");
     }
     if (arguments.registry && !use_registry_file(*arguments.registry)) {
         throw Failure(exit_trouble, "--registry applies where the registry is a file (Linux)");

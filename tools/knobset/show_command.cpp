@@ -1,9 +1,8 @@
 #include "commands.h"
-#include "configuration.h"
-#include "dom.h"
 #include "failure.h"
 #include "listing_json.h"
 #include "listing_text.h"
+#include "loading.h"
 
 namespace knobset::tool {
 
@@ -14,9 +13,7 @@ int run_show(const Arguments& arguments) {
         throw Failure(exit_trouble, "unknown format " + format + " (text or json)");
     }
     const Apartment apartment;
-    const auto document = load_well_formed(arguments.operands[0]);
-    const Configuration configuration(configuration_node(document.get()).get());
-    const Listing listing = configuration.listing();
+    const Listing listing = load_configuration(arguments.operands[0], arguments).listing();
     write_out(format == "json" ? as_json(listing) : as_text(listing));
     return exit_success;
 }

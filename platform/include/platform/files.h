@@ -8,13 +8,10 @@
 // back).
 #pragma once
 
+#include "platform/access_rights.h"
 #include "platform/types.h"
 
 #ifndef _WIN32
-
-inline constexpr DWORD GENERIC_READ = 0x80000000;
-inline constexpr DWORD GENERIC_WRITE = 0x40000000;
-inline constexpr DWORD DELETE = 0x00010000;
 
 inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;

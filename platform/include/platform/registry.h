@@ -2,6 +2,7 @@
 // on Linux libknobset-registry.so keeps the keys in one text file per user.
 #pragma once
 
+#include "platform/access_rights.h"
 #include "platform/kernel.h"
 #include "platform/types.h"
 
@@ -21,13 +22,7 @@ inline const HKEY HKEY_LOCAL_MACHINE = predefined_key(static_cast<LONG>(0x800000
 inline const HKEY HKEY_USERS = predefined_key(static_cast<LONG>(0x80000003));
 inline const HKEY HKEY_CURRENT_CONFIG = predefined_key(static_cast<LONG>(0x80000005));
 
-// Access rights. Our store checks only what a handle was opened for.
-inline constexpr ACCESS_MASK DELETE = 0x00010000;
-inline constexpr ACCESS_MASK READ_CONTROL = 0x00020000;
-inline constexpr ACCESS_MASK SYNCHRONIZE = 0x00100000;
-inline constexpr ACCESS_MASK STANDARD_RIGHTS_READ = READ_CONTROL;
-inline constexpr ACCESS_MASK STANDARD_RIGHTS_WRITE = READ_CONTROL;
-inline constexpr ACCESS_MASK STANDARD_RIGHTS_ALL = 0x001F0000;
+// Key rights. Our store checks only what a handle was opened for.
 inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
 inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;

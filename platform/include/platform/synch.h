@@ -8,12 +8,12 @@
 // exists" answer of CreateMutexW is about this process's table only.
 #pragma once
 
+#include "platform/access_rights.h"
 #include "platform/files.h"
 #include "platform/types.h"
 
 #ifndef _WIN32
 
-inline constexpr DWORD SYNCHRONIZE = 0x00100000;
 inline constexpr DWORD MUTEX_MODIFY_STATE = 0x0001;
 inline constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001;
 

@@ -130,11 +130,23 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 #define STDAPI extern "C" HRESULT
 #define STDAPI_(type) extern "C" type
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr WORD HRESULT_CODE(HRESULT hr) { return static_cast<WORD>(hr & 0xFFFF); }
-constexpr WORD HRESULT_FACILITY(HRESULT hr) { return static_cast<WORD>((hr >> 16) & 0x1FFF); }
-constexpr HRESULT make_hresult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+constexpr WORD HRESULT_CODE(HRESULT hr) {
+    return static_cast<WORD>(hr & 0xFFFF);
+}
+constexpr WORD HRESULT_FACILITY(HRESULT hr) {
+    return static_cast<WORD>((hr >> 16) & 0x1FFF);
+}
+constexpr HRESULT make_hresult(std::uint32_t bits) {
+    return static_cast<HRESULT>(bits);
+}
+inline constexpr WORD FACILITY_WIN32 = 7;
+inline constexpr WORD FACILITY_INTERNET = 12;
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
     return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
                                             : make_hresult((error & 0xFFFF) | 0x80070000u);
@@ -152,6 +164,7 @@ inline constexpr DWORD ERROR_BAD_FORMAT = 11;
 inline constexpr DWORD ERROR_INVALID_DATA = 13;
 inline constexpr DWORD ERROR_OUTOFMEMORY = 14;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
 inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
@@ -261,13 +274,21 @@ using REFCLSID = const CLSID&;
 using LPGUID = GUID*;
 using LPCLSID = CLSID*;
 
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 inline std::strong_ordering operator<=>(const GUID& a, const GUID& b) {
     return std::memcmp(&a, &b, sizeof a) <=> 0;
 }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b;
+}
+inline bool IsEqualIID(REFIID a, REFIID b) {
+    return a == b;
+}
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
+    return a == b;
+}
 
 inline constexpr GUID GUID_NULL{};
 

@@ -1,8 +1,8 @@
 #include "failing_allocator.h"
 
+#include "failing_new.h"
+
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -10,52 +10,14 @@ std::atomic<bool> g_armed{false};
 std::atomic<long> g_remaining{0};
 std::atomic<bool> g_failed{false};
 
-void* Allocate(std::size_t size) {
-    if (g_armed.load() && g_remaining.fetch_sub(1) == 0) {
-        g_failed = true;
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
 } // namespace
 
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+bool knobset::test::AllocationFails() noexcept {
+    if (g_armed.load() && g_remaining.fetch_sub(1) == 0) {
+        g_failed = true;
+        return true;
     }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-    return operator new(size, nothrow);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    return false;
 }
 
 namespace boundary_test {

@@ -1,5 +1,5 @@
-// Global operator new for this test program, able to fail one chosen allocation, so a
-// test can run into memory running out at every allocation a piece of code makes.
+// One chosen allocation of this test program's operator new failing, so a test can run
+// into memory running out at every allocation a piece of code makes.
 #pragma once
 
 #include <functional>

@@ -133,6 +133,17 @@ std::vector<ModelCase> ModelCases() {
          kDomFailure,
          Record(Traced("_com_error", "80070005", kDomFailure), kKnobsetInitialize),
          {}},
+        {"Initialize with a node that hands back no node interface",
+         [] {
+             ComPtr<ITrnKnobset_i> knobset;
+             const HRESULT created = comclass::InstanceCreator<CTrnKnobset>::CreateInstance(
+                 nullptr, uuidof<ITrnKnobset_i>(), knobset.PutVoid());
+             const ComPtr<IDispatch> node(new knobset::model_test::NodelessUnknown);
+             return FAILED(created) ? created : knobset->Initialize(node.Get());
+         },
+         E_POINTER,
+         Record(Traced("_com_error", "80004003", E_POINTER), kKnobsetInitialize),
+         {}},
         {"sections get_Item with a null index",
          [] {
              const auto sections = SectionsWithOne();

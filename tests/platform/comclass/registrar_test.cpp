@@ -2,6 +2,7 @@
 // that a script which does not parse writes nothing.
 #include "comclass/registrar.h"
 #include "comclass/registry_key.h"
+#include "comclass/registry_script.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,41 @@ TEST_F(RegistrarTest, MalformedScriptsFailAndWriteNothing) {
         EXPECT_EQ(run(c.script, true), c.expected);
         EXPECT_FALSE(keyExists(OLESTR("")));
     }
+}
+
+// HKCU { Software { KnobsetRegistrarTest { k { k ... } } } }: keys nested levels deep.
+Text nestedScript(size_t levels) {
+    Text script = OLESTR("HKCU { Software { KnobsetRegistrarTest");
+    for (size_t level = 2; level < levels; ++level) {
+        script += OLESTR(" { k");
+    }
+    for (size_t level = 1; level < levels; ++level) {
+        script += OLESTR(" }");
+    }
+    return script + OLESTR(" }");
+}
+
+size_t depthOf(const std::vector<comclass::ScriptKey>& keys) {
+    size_t depth = 0;
+    for (const comclass::ScriptKey* key = keys.empty() ? nullptr : &keys.front(); key;
+         key = key->subkeys.empty() ? nullptr : &key->subkeys.front()) {
+        ++depth;
+    }
+    return depth;
+}
+
+TEST_F(RegistrarTest, KeysNestAsDeepAsTheRegistryAllowsAndADeeperScriptIsASyntaxError) {
+    std::vector<comclass::ScriptRoot> roots;
+    ASSERT_EQ(comclass::ParseRegistryScript(nestedScript(512), {}, roots), S_OK);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(depthOf(roots[0].keys), 512u);
+    EXPECT_EQ(comclass::ParseRegistryScript(nestedScript(513), {}, roots),
+              comclass::ScriptSyntaxError());
+    EXPECT_TRUE(roots.empty());
+
+    // Deep enough to overflow the stack of a parser without a bound.
+    EXPECT_EQ(run(nestedScript(200'000).c_str(), true), comclass::ScriptSyntaxError());
+    EXPECT_FALSE(keyExists(OLESTR("")));
 }
 
 TEST_F(RegistrarTest, KeywordsAndReplacementNamesIgnoreCase) {

@@ -219,11 +219,35 @@ TEST_P(MalformedTest, LoadAnswersFalseAndReportsAFailure) {
     EXPECT_EQ(root, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dom, MalformedTest,
-                         testing::Values("<r><a></r>", "<r>\n  <a>\n</r>", "", "<r>&undefined;</r>",
-                                         "<r/><r/>", "<r a='1' a='2'/>", "<r/>text", "<r a=b/>",
-                                         "<r>&#0;</r>", "<r>& x</r>", "<r><!-- - -- --></r>",
-                                         "<r><![CDATA[x</r>"));
+INSTANTIATE_TEST_SUITE_P(
+    Dom, MalformedTest,
+    testing::Values("<r><a></r>", "<r>\n  <a>\n</r>", "", "<r>&undefined;</r>", "<r/><r/>",
+                    "<r a='1' a='2'/>", "<r/>text", "<r a=b/>", "<r>&#0;</r>", "<r>& x</r>",
+                    "<r><!-- - -- --></r>", "<r><![CDATA[x</r>",
+                    // one namespace URI and local name, two prefixes
+                    "<r xmlns:p='urn:u' xmlns:q='urn:u' p:a='1' q:a='2'/>",
+                    "<r xmlns:p='urn:u'><s xmlns:q='urn:u' p:a='' q:a=''/></r>",
+                    "<r xmlns:p='urn:u' xmlns:q='urn:v'><s xmlns:q='urn:u' "
+                    "p:a='1' q:a='2'/></r>"));
+
+// Attributes that differ in namespace URI or local name, with the prefixes in scope.
+class NamespacedAttributesTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(NamespacedAttributesTest, Load) {
+    auto document = new_document(CLSID_DOMDocument60);
+    EXPECT_TRUE(load_xml(document.get(), GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dom, NamespacedAttributesTest,
+    testing::Values(
+        "<r xmlns:p='urn:u' a='1' p:a='2'/>",
+        "<r xmlns:p='urn:u' xmlns:q='urn:v' p:a='1' q:a='2'/>",
+        "<r xmlns:p='urn:u' p:a='1' p:b='2'/>",
+        "<r xmlns:p='urn:u'><s xmlns:p='urn:v' xmlns:q='urn:u' p:a='1' q:a='2'/></r>",
+        "<r xmlns:p='urn:u' xmlns:q='urn:v'><s xmlns:q='urn:u'/><t p:a='1' q:a='2'/></r>",
+        "<r xmlns:p='urn:u' xmlns:q='urn:v'><s xmlns:q='urn:u'><x/></s><t p:a='1' "
+        "q:a='2'/></r>"));
 
 TEST(Load, GoodDocumentReportsNoError) {
     auto document = new_document(CLSID_DOMDocument60);

@@ -1,6 +1,7 @@
 // Our DOM under hostile or unusual input, its error reports and object lifetimes
 // (Linux only: these are promises of our implementation, not the system's).
 #include "dom_client.h"
+#include "malformed_files.h"
 
 #include "platform/msxml_classes.h"
 
@@ -15,6 +16,7 @@ struct ParseReport {
     LONG code = 0;
     LONG line = 0;
     LONG position = 0;
+    LONG file_position = 0;
     std::string reason;
     std::string source;
 };
@@ -26,6 +28,7 @@ ParseReport parse_report(IXMLDOMDocument2* document) {
     error->get_errorCode(&report.code);
     error->get_line(&report.line);
     error->get_linepos(&report.position);
+    error->get_filepos(&report.file_position);
     BSTR text = nullptr;
     error->get_reason(&text);
     report.reason = take(text);
@@ -84,6 +87,40 @@ TEST(DeepNesting, HundredThousandLevelsLoadWalkAndDestroy) {
     document.reset(); // destroys the tree
 }
 
+// Every level declares a prefix: the scopes the checks keep grow and shrink with depth.
+TEST(DeepNesting, NamespaceScopesAtEveryLevel) {
+    constexpr int depth = 100000;
+    std::string open;
+    for (int i = 0; i < depth; ++i) {
+        open += "<a xmlns:p='urn:" + std::to_string(i % 2) + "' p:x='1'>";
+    }
+    std::string close;
+    for (int i = 0; i < depth; ++i) {
+        close += "</a>";
+    }
+    auto document = new_document(CLSID_DOMDocument60);
+    // At the bottom p is bound to urn:1; b's own binding of p ends with b.
+    const std::string sibling = "<b xmlns:p='urn:0'/>";
+    EXPECT_TRUE(
+        load_xml(document.get(), open + sibling + "<c xmlns:q='urn:0' q:x='1' p:x='2'/>" + close));
+    EXPECT_FALSE(
+        load_xml(document.get(), open + sibling + "<c xmlns:q='urn:1' q:x='1' p:x='2'/>" + close));
+    EXPECT_EQ(parse_report(document.get()).reason, "Duplicate attribute.");
+}
+
+TEST(ManyAttributes, HundredThousandOnOneElement) {
+    std::string attributes;
+    for (int i = 0; i < 100000; ++i) {
+        attributes += " p:a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    }
+    auto document = new_document(CLSID_DOMDocument60);
+    const std::string declarations = "<r xmlns:p='urn:u' xmlns:q='urn:u'";
+    ASSERT_TRUE(load_xml(document.get(), declarations + attributes + " q:b='1'/>"));
+    EXPECT_EQ(select(document.get(), "r").names, std::vector<std::string>{"r"});
+    EXPECT_FALSE(load_xml(document.get(), declarations + attributes + " q:a99999='1'/>"));
+    EXPECT_EQ(parse_report(document.get()).reason, "Duplicate attribute.");
+}
+
 TEST(LongText, TenMegabytesOfText) {
     const std::string body(10u << 20, 'x');
     auto document = new_document(CLSID_DOMDocument60);
@@ -98,7 +135,7 @@ struct BadInput {
     const char* source;
 };
 
-class ParseErrorTest : public testing::TestWithParam<BadInput> {};
+class ParseErrorTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(ParseErrorTest, SaysWhereAndWhy) {
     auto document = new_document(CLSID_DOMDocument60);
@@ -113,11 +150,63 @@ TEST_P(ParseErrorTest, SaysWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Robustness, ParseErrorTest,
-    testing::Values(BadInput{"<r>\n  <a>\n</r>", 3, 3, "</r>"},
-                    BadInput{"<r>\n  x &bogus; y\n</r>", 2, 5, "  x &bogus; y"},
-                    BadInput{"<r>\n <a b='1' b='2'/></r>", 2, 3, " <a b='1' b='2'/></r>"},
-                    BadInput{"<r/>\n<s/>", 2, 2, "<s/>"},
-                    BadInput{"<r>\xC3\xA4\x01</r>", 1, 5, "<r>\xC3\xA4\x01</r>"}));
+    ::testing::Values(BadInput{"<r>\n  <a>\n</r>", 3, 3, "</r>"},
+                      BadInput{"<r>\n  x &bogus; y\n</r>", 2, 5, "  x &bogus; y"},
+                      BadInput{"<r>\n <a b='1' b='2'/></r>", 2, 3, " <a b='1' b='2'/></r>"},
+                      BadInput{"<r/>\n<s/>", 2, 2, "<s/>"},
+                      BadInput{"<r>\xC3\xA4\x01</r>", 1, 5, "<r>\xC3\xA4\x01</r>"},
+                      // The line's last character is kept whole.
+                      BadInput{"<r>\n  x &bogus; \xC3\xA4\n</r>", 2, 5, "  x &bogus; \xC3\xA4"},
+                      BadInput{"<r>\n  x &bogus; \xE2\x82\xAC</r>", 2, 5,
+                               "  x &bogus; \xE2\x82\xAC</r>"},
+                      // Attributes are compared by namespace URI and local name.
+                      BadInput{"<r xmlns:p='urn:u'\n   xmlns:q='urn:u'>\n <s p:a='1' q:a='2'/></r>",
+                               3, 3, " <s p:a='1' q:a='2'/></r>"},
+                      BadInput{"<r xmlns:p='urn:u'>\n<s xmlns:q='urn:v'>\n<t xmlns:q='urn:u' "
+                               "q:a='1' p:a='2'/></s></r>",
+                               3, 2, "<t xmlns:q='urn:u' q:a='1' p:a='2'/></s></r>"}));
+
+TEST(ParseError, LongLineIsCutBetweenCharacters) {
+    std::string line = "<r>&bogus; ";
+    for (int i = 0; i < 600; ++i) {
+        line += "\xC3\xA4";
+    }
+    auto document = new_document(CLSID_DOMDocument60);
+    EXPECT_FALSE(load_xml(document.get(), line + "</r>"));
+    const auto report = parse_report(document.get());
+    EXPECT_EQ(report.position, 4);
+    // 1024 bytes would end inside the 507th character.
+    EXPECT_EQ(report.source, line.substr(0, 11 + 2 * 506));
+}
+
+class MalformedFileReportTest : public ::testing::TestWithParam<MalformedFile> {};
+
+TEST_P(MalformedFileReportTest, SaysWhereAndWhy) {
+    const ScratchFile file(GetParam().bytes);
+    auto document = new_document(CLSID_DOMDocument60);
+    EXPECT_FALSE(load_file(document.get(), file.path()));
+    const auto report = parse_report(document.get());
+    EXPECT_EQ(report.code, E_FAIL);
+    EXPECT_EQ(report.reason, "An invalid character was found in text content.");
+    EXPECT_EQ(report.line, GetParam().line);
+    EXPECT_EQ(report.position, GetParam().position);
+    EXPECT_GE(report.file_position, report.position - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, MalformedFileReportTest,
+                         ::testing::ValuesIn(malformed_files()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseError, BadBytesInTheSourceLineBecomeReplacementCharacters) {
+    const ScratchFile file("<a>" + std::string(10, '\x80') + "b</a>");
+    auto document = new_document(CLSID_DOMDocument60);
+    EXPECT_FALSE(load_file(document.get(), file.path()));
+    std::string expected = "<a>";
+    for (int i = 0; i < 10; ++i) {
+        expected += "\xEF\xBF\xBD";
+    }
+    EXPECT_EQ(parse_report(document.get()).source, expected + "b</a>");
+}
 
 TEST(ParseError, BadUtf8InAFile) {
     char path[] = "/tmp/knobset-msxml-XXXXXX";
@@ -139,6 +228,11 @@ TEST(ParseError, LoneSurrogateInLoadXml) {
     VARIANT_BOOL loaded = VARIANT_TRUE;
     EXPECT_EQ(document->loadXML(text.get(), &loaded), S_FALSE);
     EXPECT_EQ(loaded, VARIANT_FALSE);
+    const auto report = parse_report(document.get());
+    EXPECT_EQ(report.reason, "An invalid character was found in text content.");
+    EXPECT_EQ(report.line, 1);
+    EXPECT_EQ(report.position, 4);
+    EXPECT_EQ(report.source, "<r>\xEF\xBF\xBD</r>");
 }
 
 TEST(ErrorInformation, FailedSelectionDescribesItself) {

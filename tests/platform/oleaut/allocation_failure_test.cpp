@@ -1,33 +1,35 @@
-// The Linux library's failable allocator, which other tests rely on.
+// The platform's failable allocations, which the robustness tests rely on.
 #include "automation_fixtures.h"
-#include "platform/oleaut/allocation_failure.h"
+#include "internal/allocation_failure.h"
 
 #include <gtest/gtest.h>
 
 namespace knobset::testing {
 namespace {
 
-using knobset::oleaut::FailingBstrAllocations;
+using knobset::platform::FailingAllocations;
 
-TEST(BstrAllocationFailureTest, FailsTheNextAllocationsThenRecovers) {
+TEST(AllocationFailureTest, FailsTheChosenAllocationsThenRecovers) {
     {
-        FailingBstrAllocations failing(2);
-        EXPECT_EQ(SysAllocString(OLESTR("a")), nullptr);
+        FailingAllocations failing(1, 2);
+        Bstr first(SysAllocString(OLESTR("a")));
+        EXPECT_NE(first.get(), nullptr);
+        EXPECT_EQ(SysAllocString(OLESTR("b")), nullptr);
         EXPECT_EQ(SysAllocStringByteLen("ab", 2), nullptr);
-        Bstr third(SysAllocString(OLESTR("c")));
-        EXPECT_NE(third.get(), nullptr);
+        Bstr fourth(SysAllocString(OLESTR("c")));
+        EXPECT_NE(fourth.get(), nullptr);
+        EXPECT_TRUE(knobset::platform::allocation_failed());
     }
-    FailingBstrAllocations pending(5);
-    knobset::oleaut::fail_next_bstr_allocations(0);
+    EXPECT_EQ(knobset::platform::stop_failing_allocations(), 4);
     Bstr after(SysAllocString(OLESTR("d")));
     EXPECT_NE(after.get(), nullptr);
 }
 
-TEST(BstrAllocationFailureTest, FailuresReachTheCallersAsOutOfMemory) {
+TEST(AllocationFailureTest, FailuresReachTheCallersAsOutOfMemory) {
     Bstr kept(SysAllocString(OLESTR("kept")));
     BSTR raw = kept.release();
     {
-        FailingBstrAllocations failing(1);
+        FailingAllocations failing(0);
         EXPECT_FALSE(SysReAllocString(&raw, OLESTR("lost")));
     }
     Bstr still(raw);
@@ -40,7 +42,7 @@ TEST(BstrAllocationFailureTest, FailuresReachTheCallersAsOutOfMemory) {
     destination->vt = VT_I4;
     destination->lVal = 8;
     {
-        FailingBstrAllocations failing(3);
+        FailingAllocations failing(0, 3);
         EXPECT_EQ(VariantCopy(destination.get(), source.get()), E_OUTOFMEMORY);
         EXPECT_EQ(VariantCopyInd(destination.get(), source.get()), E_OUTOFMEMORY);
         // The destination keeps its old value when the copy cannot be made.

@@ -12,9 +12,59 @@ namespace knobset::unicode {
 
 inline constexpr char16_t replacement_character = 0xFFFD;
 
-// Decodes UTF-8. An ill-formed sequence becomes one U+FFFD per maximal subpart (the
-// longest prefix that could still have begun a valid sequence), or stops the walk with
-// false when strict.
+// One sequence of UTF-8 at the start of text (which is not empty): its code point and
+// length, or, when ill-formed, the length of its maximal subpart (the longest prefix
+// that could still have begun a valid sequence, at least one byte). Every decode goes
+// through here, so counting and writing passes cannot disagree.
+struct Utf8Sequence {
+    char32_t value;
+    std::size_t length;
+    bool valid;
+};
+
+inline Utf8Sequence decode_sequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
+    std::size_t length = 0;
+    char32_t value = 0;
+    // Bounds of the second byte exclude overlong forms, surrogates and values past
+    // U+10FFFF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t taken = 1;
+    while (taken < length && taken < text.size()) {
+        const auto next = static_cast<unsigned char>(text[taken]);
+        if (next < low || next > high) {
+            break;
+        }
+        value = (value << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+        ++taken;
+    }
+    if (length == 0 || taken < length) {
+        return {0, taken, false};
+    }
+    return {value, length, true};
+}
+
+// Decodes UTF-8. An ill-formed sequence becomes one U+FFFD per maximal subpart, or
+// stops the walk with false when strict.
 template <class Sink>
 bool decode_utf8(std::string_view text, bool strict, Sink&& sink) {
     std::size_t at = 0;
@@ -25,52 +75,20 @@ bool decode_utf8(std::string_view text, bool strict, Sink&& sink) {
             ++at;
             continue;
         }
-        std::size_t length = 0;
-        char32_t value = 0;
-        // Bounds of the second byte exclude overlong forms, surrogates and values past
-        // U+10FFFF.
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0F;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t taken = 1;
-        while (length != 0 && taken < length && at + taken < text.size()) {
-            const auto next = static_cast<unsigned char>(text[at + taken]);
-            if (next < low || next > high) {
-                break;
-            }
-            value = (value << 6) | (next & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-            ++taken;
-        }
-        if (length == 0 || taken < length) {
+        const auto sequence = decode_sequence(text.substr(at));
+        at += sequence.length;
+        if (!sequence.valid) {
             if (strict) {
                 return false;
             }
             sink(replacement_character);
-            at += taken;
-            continue;
-        }
-        if (value >= 0x10000) {
-            value -= 0x10000;
+        } else if (sequence.value >= 0x10000) {
+            const char32_t value = sequence.value - 0x10000;
             sink(static_cast<char16_t>(0xD800 + (value >> 10)));
             sink(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
         } else {
-            sink(static_cast<char16_t>(value));
+            sink(static_cast<char16_t>(sequence.value));
         }
-        at += length;
     }
     return true;
 }

@@ -1,0 +1,63 @@
+#include "namespace_scopes.h"
+
+#include <algorithm>
+
+namespace knobset::msxml {
+namespace {
+
+constexpr std::string_view declaration_prefix = "xmlns:";
+constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace";
+
+} // namespace
+
+void NamespaceScopes::enter(pugi::xml_node element) {
+    scope_starts_.push_back(declared_.size());
+    for (auto attribute : element.attributes()) {
+        const std::string_view name(attribute.name());
+        if (name.substr(0, declaration_prefix.size()) == declaration_prefix) {
+            const auto prefix = name.substr(declaration_prefix.size());
+            bindings_[prefix].push_back(attribute.value());
+            declared_.push_back(prefix);
+        }
+    }
+}
+
+void NamespaceScopes::leave() {
+    const auto start = scope_starts_.back();
+    scope_starts_.pop_back();
+    for (auto i = start; i < declared_.size(); ++i) {
+        const auto binding = bindings_.find(declared_[i]);
+        binding->second.pop_back();
+        if (binding->second.empty()) {
+            bindings_.erase(binding);
+        }
+    }
+    declared_.resize(start);
+}
+
+std::string_view NamespaceScopes::uri(std::string_view prefix) const {
+    if (prefix == "xml") {
+        return xml_namespace;
+    }
+    const auto binding = bindings_.find(prefix);
+    return binding == bindings_.end() ? std::string_view() : binding->second.back();
+}
+
+bool NamespaceScopes::has_duplicate_by_namespace(pugi::xml_node element) {
+    names_.clear();
+    for (auto attribute : element.attributes()) {
+        const std::string_view name(attribute.name());
+        const auto colon = name.find(':');
+        if (colon == std::string_view::npos || name.substr(0, colon) == "xmlns") {
+            continue; // no namespace, or a declaration (compared by name already)
+        }
+        const auto namespace_uri = uri(name.substr(0, colon));
+        if (!namespace_uri.empty()) {
+            names_.emplace_back(namespace_uri, name.substr(colon + 1));
+        }
+    }
+    std::sort(names_.begin(), names_.end());
+    return std::adjacent_find(names_.begin(), names_.end()) != names_.end();
+}
+
+} // namespace knobset::msxml
