@@ -2,7 +2,7 @@
 // and the texts it builds for each finding.
 #include "checker.h"
 #include "com_holders.h"
-#include "dom.h"
+#include "document.h"
 #include "failure.h"
 #include "input_file.h"
 
@@ -16,12 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const knobset::fuzz::InputFile input(".xml");
     input.write(data, size);
     try {
-        const LoadedDocument loaded = load_document(input.path());
+        const LoadedDocument loaded = load_document(input.path(), std::nullopt);
         std::string report;
         if (loaded.problem) {
-            report = loaded.problem->place(input.path()) + ": " + loaded.problem->reason;
+            report = loaded.problem->place(input.path()) + ": " + loaded.problem->summary + ": " +
+                     loaded.problem->reason;
         } else {
-            for (const Finding& finding : check_document(loaded.document.get())) {
+            for (const Finding& finding :
+                 check_document(loaded.document.get(), loaded.plugin_uri)) {
                 report += finding.path + ": " + finding.message + "\n";
             }
         }

@@ -10,6 +10,7 @@
 #include "knobset_module.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 using namespace knobset::tool;
@@ -92,6 +93,21 @@ void read_model(IXMLDOMDocument2* document) {
     }
 }
 
+// A host's document: DOMDocument60, synchronous, the plugin prefix bound for selection.
+Ref<IXMLDOMDocument2> new_document() {
+    Ref<IXMLDOMDocument2> document;
+    if (FAILED(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
+                                uuidof<IXMLDOMDocument2>(), document.put_void()))) {
+        // Nothing below could run: not an input's fault, the environment's.
+        std::abort();
+    }
+    document->put_async(VARIANT_FALSE);
+    const Bstr property(from_utf8("SelectionNamespaces"));
+    const Variant namespaces = Variant::text(from_utf8("xmlns:plugin='urn:knobset:plugin'"));
+    document->setProperty(property.get(), namespaces.get());
+    return document;
+}
+
 void read_parse_error(IXMLDOMDocument2* document) {
     Ref<IXMLDOMParseError> error;
     if (FAILED(document->get_parseError(error.put())) || !error) {
@@ -139,16 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Apartment apartment;
     static const knobset::fuzz::InputFile input(".xml");
     input.write(data, size);
-    try {
-        LoadedDocument loaded = load_document(input.path());
-        if (loaded.problem) {
-            read_parse_error(loaded.document.get());
-            return 0;
-        }
-        read_model(loaded.document.get());
-        select_again(loaded.document.get());
-    } catch (const Failure&) {
-        // The DOM could not be created or the file not read: nothing was parsed.
+    const Ref<IXMLDOMDocument2> document = new_document();
+    const Variant source = Variant::text(from_utf8(input.path()));
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (FAILED(document->load(source.get(), &loaded)) || loaded != VARIANT_TRUE) {
+        read_parse_error(document.get());
+        return 0;
     }
+    read_model(document.get());
+    select_again(document.get());
     return 0;
 }
