@@ -13,7 +13,7 @@ using namespace knobset::tool;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Apartment apartment;
-    static const knobset::fuzz::InputFile input(".xml");
+    static const knobset::fuzz::InputFile input;
     input.write(data, size);
     try {
         const LoadedDocument loaded = load_document(input.path(), std::nullopt);

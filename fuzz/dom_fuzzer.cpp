@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Apartment apartment;
-    static const knobset::fuzz::InputFile input(".xml");
+    static const knobset::fuzz::InputFile input;
     input.write(data, size);
     const Ref<IXMLDOMDocument2> document = new_document();
     const Variant source = Variant::text(from_utf8(input.path()));

@@ -1,9 +1,8 @@
 #include "input_file.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
 
 namespace knobset::fuzz {
@@ -20,21 +19,34 @@ std::filesystem::path input_folder() {
     return std::filesystem::temp_directory_path();
 }
 
+// Without its file every input would read as a missing file: nothing worth fuzzing.
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
 } // namespace
 
-InputFile::InputFile(const char* extension)
-    : path_((input_folder() / ("knobset-fuzz-" + std::to_string(getpid()) + extension)).string()) {}
+InputFile::InputFile() {
+    const std::string name =
+        (input_folder() / ("knobset-fuzz-" + std::to_string(getpid()))).string();
+    descriptor_ = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    require(descriptor_ >= 0 && unlink(name.c_str()) == 0);
+    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
+}
 
 InputFile::~InputFile() {
-    std::remove(path_.c_str());
+    close(descriptor_);
 }
 
 void InputFile::write(const std::uint8_t* data, std::size_t size) const {
-    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!file.flush()) {
-        // Every input would be read as a missing file: nothing worth fuzzing.
-        std::abort();
+    require(ftruncate(descriptor_, 0) == 0);
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t wrote =
+            pwrite(descriptor_, data + written, size - written, static_cast<off_t>(written));
+        require(wrote > 0);
+        written += static_cast<std::size_t>(wrote);
     }
 }
 

@@ -1,5 +1,6 @@
 // The fuzz input as a file, for the readers that take a path: one file per process,
-// rewritten for every input and removed when the process ends.
+// rewritten for every input. It has no name in any folder (the path is its descriptor's
+// entry in /proc), so a process that crashes or is killed leaves nothing behind.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace knobset::fuzz {
 
 class InputFile {
 public:
-    explicit InputFile(const char* extension);
+    InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
@@ -20,6 +21,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    int descriptor_;
     std::string path_;
 };
 

@@ -9,7 +9,7 @@
 using namespace Jotter;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const knobset::fuzz::InputFile input(".applog.xml");
+    static const knobset::fuzz::InputFile input;
     static const WideString path(input.path().begin(), input.path().end());
     input.write(data, size);
     const CReferencePtr<ILogSysInfo> configuration(new CLogSysInfoFromXML(path.c_str()));
