@@ -16,7 +16,7 @@ namespace Jotter {
 
 class COutputErrorLogIO;
 
-class COutputLogSystem {
+class COutputLogSystem final {
 public:
     // Takes its own references to the configuration's factory and filter.
     COutputLogSystem(const WCHAR* defaultSubject, ILogSysInfo* configuration,

@@ -72,14 +72,57 @@ void store_integer(VARIANT& result, VARTYPE type, Wide value) {
     result.vt = type;
 }
 
-// Floating values round half to even, as every integer conversion of Automation does.
+// |value| rounded half to even to an integer.
+Wide round_scaled(const knobset::oleaut::Scaled& value) {
+    const unsigned __int128 divisor = knobset::oleaut::power_of_ten(value.scale);
+    unsigned __int128 quotient = value.mantissa / divisor;
+    const unsigned __int128 twiceRemainder = value.mantissa % divisor * 2;
+    if (twiceRemainder > divisor || (twiceRemainder == divisor && quotient % 2 != 0)) {
+        ++quotient;
+    }
+    // At most 2^96: the 128-bit signed value holds it.
+    const auto magnitude = static_cast<Wide>(quotient);
+    return value.negative ? -magnitude : magnitude;
+}
+
+// A pattern fits a type when its bits do; a signed type reads its top bit as the sign.
+HRESULT pattern_to_integer(std::uint64_t bits, const IntegerRange& range, Wide& value) {
+    const bool isSigned = range.lowest < 0;
+    const Wide patterns = isSigned ? (range.highest + 1) * 2 : range.highest + 1;
+    if (bits >= patterns) {
+        return DISP_E_OVERFLOW;
+    }
+    value = isSigned && bits > range.highest ? bits - patterns : bits;
+    return S_OK;
+}
+
+// Floating and boolean types read a pattern as a 32-bit signed value.
+HRESULT pattern_as_value(Number& number) {
+    if (!number.pattern) {
+        return S_OK;
+    }
+    if (number.kind != Number::Kind::Unsigned || number.unsignedValue > UINT32_MAX) {
+        return DISP_E_OVERFLOW;
+    }
+    number = Number::of_signed(static_cast<std::int32_t>(number.unsignedValue));
+    return S_OK;
+}
+
+// Floating and scaled values round half to even, as every integer conversion of
+// Automation does.
 HRESULT to_integer(const Number& number, const IntegerRange& range, Wide& value) {
+    if (number.pattern && number.kind == Number::Kind::Unsigned) {
+        return pattern_to_integer(number.unsignedValue, range, value);
+    }
     switch (number.kind) {
     case Number::Kind::Signed:
         value = number.signedValue;
         break;
     case Number::Kind::Unsigned:
         value = number.unsignedValue;
+        break;
+    case Number::Kind::Scaled:
+        value = round_scaled(number.scaledValue);
         break;
     case Number::Kind::Floating: {
         const double rounded = std::nearbyint(number.floatingValue);
@@ -126,6 +169,13 @@ std::optional<Number> number_of(const VARIANT& value) {
         return Number::of_floating(value.fltVal);
     case VT_R8:
         return Number::of_floating(value.dblVal);
+    case VT_DATE:
+        // Days since 30 December 1899: as a number, the double it is.
+        return Number::of_floating(value.date);
+    case VT_CY:
+        return Number::of_currency(value.cyVal);
+    case VT_DECIMAL:
+        return Number::of_decimal(value.decVal);
     case VT_BSTR:
         return knobset::oleaut::parse_number(value.bstrVal, SysStringLen(value.bstrVal));
     default:
@@ -161,9 +211,12 @@ HRESULT to_bool(const VARIANT& value, VARIANT& result) {
             return S_OK;
         }
     }
-    const std::optional<Number> number = number_of(value);
+    std::optional<Number> number = number_of(value);
     if (!number) {
         return DISP_E_TYPEMISMATCH;
+    }
+    if (const HRESULT read = pattern_as_value(*number); FAILED(read)) {
+        return read;
     }
     result.boolVal = number->is_zero() ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
@@ -173,6 +226,9 @@ HRESULT to_text(const VARIANT& value, USHORT flags, VARIANT& result) {
     std::string text;
     if (value.vt == VT_BOOL && (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0) {
         text = value.boolVal != VARIANT_FALSE ? "True" : "False";
+    } else if (value.vt == VT_DATE) {
+        // A date's text is a date in the locale's format: there is no locale data here.
+        return DISP_E_TYPEMISMATCH;
     } else if (value.vt != VT_EMPTY) {
         const std::optional<Number> number = number_of(value);
         if (!number) {
@@ -192,9 +248,12 @@ HRESULT to_text(const VARIANT& value, USHORT flags, VARIANT& result) {
 }
 
 HRESULT to_floating(const VARIANT& value, VARTYPE type, VARIANT& result) {
-    const std::optional<Number> number = number_of(value);
+    std::optional<Number> number = number_of(value);
     if (!number) {
         return DISP_E_TYPEMISMATCH;
+    }
+    if (const HRESULT read = pattern_as_value(*number); FAILED(read)) {
+        return read;
     }
     const double converted = number->as_double();
     if (value.vt == VT_BSTR && std::isinf(converted)) {
@@ -273,6 +332,9 @@ HRESULT convert(const VARIANT& value, USHORT flags, VARTYPE type, VARIANT& resul
     }
     if (is_interface(type)) {
         return to_interface(value, type, result);
+    }
+    if (value.vt == VT_DECIMAL && !Number::of_decimal(value.decVal)) {
+        return E_INVALIDARG;
     }
     if (type == VT_BSTR) {
         return to_text(value, flags, result);

@@ -16,10 +16,13 @@ namespace {
 struct In {
     enum class Form { Direct, ByReference, InVariant };
     VARTYPE type;
-    LONGLONG integer = 0;
+    LONGLONG integer = 0; // a currency's scaled value, a DECIMAL's low 64 bits
     double real = 0;
     Text text;
     Form form = Form::Direct;
+    ULONG decimalHigh = 0;
+    BYTE decimalScale = 0;
+    BYTE decimalSign = 0;
 };
 
 In integer(VARTYPE type, LONGLONG value) {
@@ -36,6 +39,22 @@ In r4(float value) {
 }
 In text(const OLECHAR* value) {
     return {VT_BSTR, 0, 0, value, In::Form::Direct};
+}
+// Currency in ten-thousandths: currency(15000) is 1.5000.
+In currency(LONGLONG tenThousandths) {
+    return integer(VT_CY, tenThousandths);
+}
+In date(double days) {
+    return {VT_DATE, 0, days, Text()};
+}
+constexpr BYTE kDecimalNegative = 0x80;
+// mantissa / 10^scale, the mantissa's high 32 bits in `high`.
+In decimal(ULONGLONG low, BYTE scale = 0, BYTE sign = 0, ULONG high = 0) {
+    In in = integer(VT_DECIMAL, static_cast<LONGLONG>(low));
+    in.decimalHigh = high;
+    in.decimalScale = scale;
+    in.decimalSign = sign;
+    return in;
 }
 In boolean(bool value) {
     return integer(VT_BOOL, value ? VARIANT_TRUE : VARIANT_FALSE);
@@ -61,7 +80,16 @@ void store(VARIANT& v, const In& in) {
         v.bstrVal = SysAllocStringLen(in.text.data(), static_cast<UINT>(in.text.size()));
         break;
     case VT_R8:
+    case VT_DATE:
         v.dblVal = in.real;
+        break;
+    case VT_DECIMAL:
+        // The DECIMAL overlaps the tag: fill it, then tag it.
+        v.decVal.Lo64 = static_cast<ULONGLONG>(in.integer);
+        v.decVal.Hi32 = in.decimalHigh;
+        v.decVal.scale = in.decimalScale;
+        v.decVal.sign = in.decimalSign;
+        v.vt = VT_DECIMAL;
         break;
     case VT_R4:
         v.fltVal = static_cast<FLOAT>(in.real);
@@ -102,6 +130,11 @@ public:
         if (in.form == In::Form::InVariant) {
             outer_.vt = VT_BYREF | VT_VARIANT;
             outer_.pvarVal = value_.Address();
+        } else if (in.type == VT_DECIMAL) {
+            decimal_ = value_->decVal;
+            decimal_.wReserved = 0;
+            outer_.vt = VT_BYREF | VT_DECIMAL;
+            outer_.pdecVal = &decimal_;
         } else {
             outer_.vt = VT_BYREF | in.type;
             outer_.byref = &value_->llVal;
@@ -115,6 +148,7 @@ public:
 private:
     Variant value_;
     VARIANT outer_;
+    DECIMAL decimal_ = {};
 };
 
 // The expected outcome: a result code and, on success, the value read at the target type.
@@ -381,6 +415,143 @@ TEST(VariantChangeTypeTest, TextToNumbers) {
         {i4(3), VT_R8, real_result(3)},
         {of_type(VT_EMPTY), VT_R8, real_result(0)},
         {of_type(VT_NULL), VT_R8, failure(DISP_E_TYPEMISMATCH)},
+    });
+}
+
+// Currency, dates and DECIMALs become integers rounded half to even, as floating values
+// do; a result outside the type's range overflows.
+TEST(VariantChangeTypeTest, CurrencyDatesAndDecimalsToIntegers) {
+    const LONGLONG int64Max = std::numeric_limits<LONGLONG>::max();
+    run_all({
+        {currency(10000), VT_I4, integer_result(1)},
+        {currency(15000), VT_I4, integer_result(2)},
+        {currency(25000), VT_I4, integer_result(2)},
+        {currency(35000), VT_I2, integer_result(4)},
+        {currency(-25000), VT_I4, integer_result(-2)},
+        {currency(-35000), VT_I8, integer_result(-4)},
+        {currency(25001), VT_I4, integer_result(3)},
+        {currency(24999), VT_I1, integer_result(2)},
+        {currency(-4000), VT_I4, integer_result(0)},
+        {currency(2554999), VT_UI1, integer_result(255)},
+        {currency(2555000), VT_UI1, failure(DISP_E_OVERFLOW)},
+        {currency(-10000), VT_UI2, failure(DISP_E_OVERFLOW)},
+        {currency(21474836475000), VT_I4, failure(DISP_E_OVERFLOW)},
+        {currency(21474836465000), VT_I4, integer_result(2147483646)},
+        {currency(int64Max), VT_I8, integer_result(922337203685478)},
+        {currency(std::numeric_limits<LONGLONG>::min()), VT_I8, integer_result(-922337203685478)},
+        {date(2.0), VT_I4, integer_result(2)},
+        {date(2.5), VT_I4, integer_result(2)},
+        {date(3.5), VT_UI1, integer_result(4)},
+        {date(-1.5), VT_I4, integer_result(-2)},
+        {date(0.25), VT_I4, integer_result(0)},
+        {date(2958465.99), VT_I2, failure(DISP_E_OVERFLOW)},
+        {decimal(2), VT_I4, integer_result(2)},
+        {decimal(25, 1), VT_I4, integer_result(2)},
+        {decimal(35, 1), VT_I4, integer_result(4)},
+        {decimal(25, 1, kDecimalNegative), VT_I4, integer_result(-2)},
+        {decimal(250001, 5), VT_I4, integer_result(3)},
+        {decimal(7, 28), VT_I4, integer_result(0)},
+        {decimal(128), VT_I1, failure(DISP_E_OVERFLOW)},
+        {decimal(128, 0, kDecimalNegative), VT_I1, integer_result(-128)},
+        {decimal(1, 0, kDecimalNegative), VT_UI4, failure(DISP_E_OVERFLOW)},
+        {decimal(0xFFFFFFFFFFFFFFFFULL), VT_UI8, integer_result(-1)},
+        {decimal(0x8000000000000000ULL), VT_I8, failure(DISP_E_OVERFLOW)},
+        {decimal(0, 0, 0, 1), VT_UI8, failure(DISP_E_OVERFLOW)},
+        {decimal(2, 29), VT_I4, failure(E_INVALIDARG)},
+        {decimal(2, 0, 1), VT_I4, failure(E_INVALIDARG)},
+    });
+}
+
+// get_Item's path: an index becomes a VT_UINT position, by reference too.
+TEST(VariantChangeTypeTest, CurrencyDatesAndDecimalsToPositions) {
+    run_all({
+        {currency(10000), VT_UINT, integer_result(1)},
+        {by_reference(currency(20000)), VT_UINT, integer_result(2)},
+        {in_variant(currency(30000)), VT_UINT, integer_result(3)},
+        {date(2.0), VT_UINT, integer_result(2)},
+        {by_reference(date(1.0)), VT_UINT, integer_result(1)},
+        {decimal(2), VT_UINT, integer_result(2)},
+        {by_reference(decimal(15, 1)), VT_UINT, integer_result(2)},
+        {in_variant(decimal(1)), VT_UINT, integer_result(1)},
+        {currency(-5000), VT_UINT, integer_result(0)},
+        {currency(-5001), VT_UINT, failure(DISP_E_OVERFLOW)},
+    });
+}
+
+TEST(VariantChangeTypeTest, CurrencyDatesAndDecimalsToOtherTypes) {
+    run_all({
+        {currency(15000), VT_R8, real_result(1.5)},
+        {currency(-1), VT_R8, real_result(-0.0001)},
+        {date(2.25), VT_R8, real_result(2.25)},
+        {decimal(25, 1, kDecimalNegative), VT_R8, real_result(-2.5)},
+        {decimal(0, 0, 0, 1), VT_R8, real_result(18446744073709551616.0)},
+        {currency(1), VT_BOOL, boolean_result(true)},
+        {currency(0), VT_BOOL, boolean_result(false)},
+        {date(0.5), VT_BOOL, boolean_result(true)},
+        {decimal(0, 3), VT_BOOL, boolean_result(false)},
+        {currency(10000), VT_BSTR, text_result(OLESTR("1"))},
+        {currency(-15000), VT_BSTR, text_result(OLESTR("-1.5"))},
+        {currency(5), VT_BSTR, text_result(OLESTR("0.0005"))},
+        {decimal(2), VT_BSTR, text_result(OLESTR("2"))},
+        {decimal(2500, 3), VT_BSTR, text_result(OLESTR("2.5"))},
+        {decimal(0xFFFFFFFFFFFFFFFFULL, 0, kDecimalNegative, 0xFFFFFFFF), VT_BSTR,
+         text_result(OLESTR("-79228162514264337593543950335"))},
+        {decimal(1, 28), VT_BSTR, text_result(OLESTR("0.0000000000000000000000000001"))},
+    });
+}
+
+// "&H" and "&O" introduce hexadecimal and octal digits: a bit pattern that a signed type
+// reads as two's complement when it fits in its width, and a floating or boolean type as
+// a 32-bit signed value.
+TEST(VariantChangeTypeTest, HexadecimalAndOctalText) {
+    const LONGLONG int64Min = std::numeric_limits<LONGLONG>::min();
+    run_all({
+        {text(OLESTR("&H2")), VT_I4, integer_result(2)},
+        {text(OLESTR("&h1f")), VT_I4, integer_result(31)},
+        {text(OLESTR("&O17")), VT_I4, integer_result(15)},
+        {text(OLESTR("&o7")), VT_UI1, integer_result(7)},
+        {text(OLESTR(" &H10 ")), VT_I4, integer_result(16)},
+        {text(OLESTR("\t&H00000000FF")), VT_I1, integer_result(-1)},
+        {text(OLESTR("&H80")), VT_I1, integer_result(-128)},
+        {text(OLESTR("&HFF")), VT_I2, integer_result(255)},
+        {text(OLESTR("&HFF")), VT_UI1, integer_result(255)},
+        {text(OLESTR("&H100")), VT_UI1, failure(DISP_E_OVERFLOW)},
+        {text(OLESTR("&HFFFF")), VT_I1, failure(DISP_E_OVERFLOW)},
+        {text(OLESTR("&HFFFF")), VT_I2, integer_result(-1)},
+        {text(OLESTR("&H1FFFF")), VT_I2, failure(DISP_E_OVERFLOW)},
+        {text(OLESTR("&HFFFF")), VT_I4, integer_result(65535)},
+        {text(OLESTR("&HFFFF")), VT_UI2, integer_result(65535)},
+        {text(OLESTR("&H80000000")), VT_I4, integer_result(-2147483647LL - 1)},
+        {text(OLESTR("&HFFFFFFFF")), VT_I4, integer_result(-1)},
+        {text(OLESTR("&HFFFFFFFF")), VT_UINT, integer_result(kUint32Max)},
+        {text(OLESTR("&HFFFFFFFF")), VT_I8, integer_result(kUint32Max)},
+        {text(OLESTR("&HFFFFFFFFFFFF")), VT_I4, failure(DISP_E_OVERFLOW)},
+        {text(OLESTR("&H7FFFFFFFFFFFFFFF")), VT_I8, integer_result(INT64_MAX)},
+        {text(OLESTR("&H8000000000000000")), VT_I8, integer_result(int64Min)},
+        {text(OLESTR("&H8000000000000000")), VT_UI8, integer_result(int64Min)},
+        {text(OLESTR("&O37777777777")), VT_I4, integer_result(-1)},
+        {text(OLESTR("&O177777")), VT_I2, integer_result(-1)},
+        {text(OLESTR("&HFFFF")), VT_R8, real_result(65535)},
+        {text(OLESTR("&H80000000")), VT_R8, real_result(-2147483648.0)},
+        {text(OLESTR("&H100000000")), VT_R8, failure(DISP_E_OVERFLOW)},
+        {text(OLESTR("&HFFFF")), VT_R4, real_result(65535)},
+        {text(OLESTR("&H0")), VT_BOOL, boolean_result(false)},
+        {text(OLESTR("&HFF")), VT_BOOL, boolean_result(true)},
+        {text(OLESTR("&H100000000")), VT_BOOL, failure(DISP_E_OVERFLOW)},
+        // A sign before the prefix is read and has no effect, as under Wine.
+        {text(OLESTR("-&H2")), VT_I4, integer_result(2)},
+        {text(OLESTR("+&H2")), VT_I4, integer_result(2)},
+        {text(OLESTR("--&H2")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&H-2")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&H")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&HG")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&O8")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&H2.5")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&H1,0")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&X2")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {text(OLESTR("&2")), VT_I4, failure(DISP_E_TYPEMISMATCH)},
+        {by_reference(text(OLESTR("&H2"))), VT_UINT, integer_result(2)},
+        {in_variant(text(OLESTR("&O3"))), VT_UINT, integer_result(3)},
     });
 }
 

@@ -66,7 +66,7 @@ protected:
         OpenKey created;
         call(create_key, [&] {
             return RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("Software\\Sweep\\Inner"), 0, nullptr,
-                                   0, KEY_ALL_ACCESS, nullptr, created.put(), nullptr);
+                                   0, KEY_ALL_ACCESS, nullptr, created.Put(), nullptr);
         });
         call(set_value, [&] {
             return RegSetValueExW(kept, OLESTR("Added"), 0, REG_SZ, added.data(),
@@ -105,7 +105,7 @@ protected:
         write_file(seed);
         OpenKey kept;
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, OLESTR("Software\\Kept"), 0, KEY_ALL_ACCESS,
-                                kept.put()),
+                                kept.Put()),
                   ERROR_SUCCESS);
         long failing = 0;
         for (bool failed = true; failed; ++failing) {
@@ -119,7 +119,7 @@ protected:
                 ASSERT_EQ(transaction->status(), ERROR_SUCCESS);
             }
             fail_allocations(failing, 1);
-            const auto answers = run_session(kept.get(), added);
+            const auto answers = run_session(kept.Get(), added);
             const LSTATUS committed = transaction ? transaction->commit() : ERROR_SUCCESS;
             failed = allocation_failed();
             stop_failing_allocations();
@@ -146,7 +146,7 @@ protected:
                 expect_whole(run, answers);
             }
             // What the process sees is the file.
-            EXPECT_EQ(query_string(kept.get(), OLESTR("Name")), u"kept value") << run;
+            EXPECT_EQ(query_string(kept.Get(), OLESTR("Name")), u"kept value") << run;
             if (HasFailure()) {
                 return;
             }

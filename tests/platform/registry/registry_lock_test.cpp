@@ -62,16 +62,16 @@ class RegistryLock : public Store {};
 TEST_F(RegistryLock, AStoppedHolderMakesReadersAndWritersFailWithATimeoutNotHang) {
     OpenKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OLESTR("Software\\Locked"), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+                              KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(set_string(key.get(), OLESTR("Name"), u"before"), ERROR_SUCCESS);
+    ASSERT_EQ(set_string(key.Get(), OLESTR("Name"), u"before"), ERROR_SUCCESS);
     const auto read_value = [&] {
         WCHAR text[64];
         DWORD size = sizeof text;
-        return RegQueryValueExW(key.get(), OLESTR("Name"), nullptr, nullptr,
+        return RegQueryValueExW(key.Get(), OLESTR("Name"), nullptr, nullptr,
                                 reinterpret_cast<LPBYTE>(text), &size);
     };
-    const auto write_value = [&] { return set_string(key.get(), OLESTR("Name"), u"after"); };
+    const auto write_value = [&] { return set_string(key.Get(), OLESTR("Name"), u"after"); };
     const struct {
         const char* name;
         std::function<LSTATUS()> call;
@@ -93,7 +93,7 @@ TEST_F(RegistryLock, AStoppedHolderMakesReadersAndWritersFailWithATimeoutNotHang
 
     holder.end();
     EXPECT_EQ(read_value(), ERROR_SUCCESS);
-    EXPECT_EQ(query_string(key.get(), OLESTR("Name")), u"before")
+    EXPECT_EQ(query_string(key.Get(), OLESTR("Name")), u"before")
         << "the timed-out write wrote nothing";
     EXPECT_EQ(write_value(), ERROR_SUCCESS);
 }
