@@ -91,9 +91,12 @@ inline constexpr const IID& IID_IPSFactoryBuffer = uuidof<IPSFactoryBuffer>();
 // How the runtime builds one interface's proxy (aggregated into outer, the proxy
 // manager) and its stub; platform/proxy_stub_templates.h builds both from the methods.
 struct ProxyStubMarshaller {
-    HRESULT (*createProxy)
-    (IUnknown* outer, IPSFactoryBuffer* factory, IRpcProxyBuffer** proxy, void** object);
-    HRESULT (*createStub)(IUnknown* server, IPSFactoryBuffer* factory, IRpcStubBuffer** stub);
+    using CreateProxy = HRESULT (*)(IUnknown* outer, IPSFactoryBuffer* factory,
+                                    IRpcProxyBuffer** proxy, void** object);
+    using CreateStub = HRESULT (*)(IUnknown* server, IPSFactoryBuffer* factory,
+                                   IRpcStubBuffer** stub);
+    CreateProxy createProxy;
+    CreateStub createStub;
 };
 
 // One interface of a proxy file.
