@@ -206,27 +206,31 @@ TEST_F(HostileFrames, MalformedFramesAreRefusedAndEndTheConnection) {
     }
 }
 
-// Run as root, a process of the user nobody reaches the socket (the test opens the
-// folder and the socket for it) but is turned away by the exporter's peer check.
+// Run as root, a process of the user nobody reaches the socket (through a link of its own
+// in a folder it may enter: the runtime folder itself stays private, and other processes
+// set it back to 0700 whenever they see it open) but is turned away by the exporter's peer
+// check.
 TEST_F(HostileFrames, AnotherUserIsTurnedAway) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run a process as nobody";
     }
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    const std::string folder = exported_.endpoint.substr(0, exported_.endpoint.rfind('/'));
-    struct stat folderStatus {};
+    char folderTemplate[] = "/tmp/knobset-peer-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string reachable = folder + "/endpoint";
     struct stat socketStatus {};
-    ASSERT_EQ(::stat(folder.c_str(), &folderStatus), 0);
     ASSERT_EQ(::stat(exported_.endpoint.c_str(), &socketStatus), 0);
-    ::chmod(folder.c_str(), 0711);
-    ::chmod(exported_.endpoint.c_str(), 0777);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::link(exported_.endpoint.c_str(), reachable.c_str()), 0) << std::strerror(errno);
+    ::chmod(reachable.c_str(), 0777);
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
             ::_exit(3);
         }
-        RawConnection raw(exported_.endpoint);
+        RawConnection raw(reachable);
         if (!raw.connected()) {
             ::_exit(4); // the socket must be reachable for the check to be what refuses
         }
@@ -234,8 +238,9 @@ TEST_F(HostileFrames, AnotherUserIsTurnedAway) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::chmod(folder.c_str(), folderStatus.st_mode & 07777);
-    ::chmod(exported_.endpoint.c_str(), socketStatus.st_mode & 07777);
+    ::chmod(reachable.c_str(), socketStatus.st_mode & 07777);
+    ::unlink(reachable.c_str());
+    ::rmdir(folder.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
