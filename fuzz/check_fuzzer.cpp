@@ -1,10 +1,10 @@
 // `knobset check` on a file of arbitrary bytes: the tool's own loading and checking code
 // and the texts it builds for each finding.
 #include "checker.h"
-#include "com_holders.h"
 #include "document.h"
 #include "failure.h"
 #include "input_file.h"
+#include "knobset/host/configuration.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 using namespace knobset::tool;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Apartment apartment;
+    static const knobset::Apartment apartment;
     static const knobset::fuzz::InputFile input;
     input.write(data, size);
     try {

@@ -2,17 +2,18 @@
 // handed to Initialize, every section and param read by position, by name and by
 // enumeration, and the document's elements selected again by the names they carry.
 #include "TrnKnobset.h"
-#include "com_holders.h"
 #include "comclass/creator.h"
 #include "dom.h"
 #include "failure.h"
 #include "input_file.h"
+#include "knobset/host/configuration.h"
 #include "knobset_module.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+using namespace knobset;
 using namespace knobset::tool;
 
 namespace {
@@ -24,7 +25,7 @@ std::vector<Ref<Item>> read_collection(Collection* collection) {
     collection->get_Count(&count);
     std::vector<Ref<Item>> items;
     for (LONG i = 0; i < count; ++i) {
-        const Variant position = Variant::number(i);
+        const Variant position(static_cast<LONG>(i));
         Ref<Item> item;
         if (SUCCEEDED(collection->get_Item(position.get(), item.put())) && item) {
             items.push_back(std::move(item));
@@ -32,14 +33,14 @@ std::vector<Ref<Item>> read_collection(Collection* collection) {
     }
     // Out of range on both sides.
     for (const LONG outside : {LONG{-1}, count}) {
-        const Variant position = Variant::number(outside);
+        const Variant position(static_cast<LONG>(outside));
         Ref<Item> item;
         collection->get_Item(position.get(), item.put());
     }
     Ref<IUnknown> unknown;
     Ref<IEnumVARIANT> enumerator;
     if (SUCCEEDED(collection->get__NewEnum(unknown.put())) && unknown &&
-        SUCCEEDED(unknown.query(enumerator))) {
+        SUCCEEDED(unknown->QueryInterface(uuidof<IEnumVARIANT>(), enumerator.put_void()))) {
         enumerator->Skip(1);
         Ref<IEnumVARIANT> clone;
         enumerator->Clone(clone.put());
@@ -54,7 +55,7 @@ std::vector<Ref<Item>> read_collection(Collection* collection) {
 
 template <class Collection, class Item>
 void find_by_name(Collection* collection, const Bstr& name) {
-    Variant index = Variant::text(name.view());
+    Variant index(Bstr(name.view()));
     Ref<Item> item;
     collection->get_Item(index.get(), item.put());
 }
@@ -66,7 +67,8 @@ void read_model(IXMLDOMDocument2* document) {
         return;
     }
     Ref<ITrnKnobset_i> loader;
-    if (FAILED(knobset.query(loader)) || FAILED(loader->Initialize(document))) {
+    if (FAILED(knobset->QueryInterface(uuidof<ITrnKnobset_i>(), loader.put_void())) ||
+        FAILED(loader->Initialize(document))) {
         return;
     }
     Ref<ITrnKnobsetSections> sections;
@@ -103,7 +105,7 @@ Ref<IXMLDOMDocument2> new_document() {
     }
     document->put_async(VARIANT_FALSE);
     const Bstr property(from_utf8("SelectionNamespaces"));
-    const Variant namespaces = Variant::text(from_utf8("xmlns:plugin='urn:knobset:plugin'"));
+    const Variant namespaces(Bstr(from_utf8("xmlns:plugin='urn:knobset:plugin'")));
     document->setProperty(property.get(), namespaces.get());
     return document;
 }
@@ -156,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const knobset::fuzz::InputFile input;
     input.write(data, size);
     const Ref<IXMLDOMDocument2> document = new_document();
-    const Variant source = Variant::text(from_utf8(input.path()));
+    const Variant source(Bstr(from_utf8(input.path())));
     VARIANT_BOOL loaded = VARIANT_FALSE;
     if (FAILED(document->load(source.get(), &loaded)) || loaded != VARIANT_TRUE) {
         read_parse_error(document.get());

@@ -4,12 +4,11 @@
 // VARIANT, an object or null). Every conversion to every type is tried, in place too.
 #include "TrnKnobsetParams.h"
 #include "TrnKnobsetSections.h"
-#include "com_holders.h"
 #include "comclass/com_object.h"
-#include "comclass/com_ptr.h"
 #include "comclass/creator.h"
+#include "knobset/host/holders.h"
 #include "knobset_module.h"
-#include "scoped_variant.h"
+#include "platform/unique_variant.h"
 
 #include <array>
 #include <cstdint>
@@ -17,8 +16,8 @@
 #include <cstring>
 #include <memory>
 
-using knobset::model::ScopedVariant;
-using knobset::tool::Ref;
+using knobset::Ref;
+using knobset::platform::UniqueVariant;
 
 namespace {
 
@@ -143,13 +142,13 @@ std::size_t integer_width(VARTYPE type) {
 
 // An integer's text reads back as the same integer.
 void expect_text_round_trip(VARIANT* integer, std::size_t width) {
-    ScopedVariant text;
-    if (FAILED(VariantChangeType(text.get(), integer, 0, VT_BSTR))) {
+    UniqueVariant text;
+    if (FAILED(VariantChangeType(text.Address(), integer, 0, VT_BSTR))) {
         return;
     }
-    ScopedVariant back;
-    expect(SUCCEEDED(VariantChangeType(back.get(), text.get(), 0, integer->vt)));
-    expect((*back).vt == integer->vt && std::memcmp(&(*back).llVal, &integer->llVal, width) == 0);
+    UniqueVariant back;
+    expect(SUCCEEDED(VariantChangeType(back.Address(), text.Address(), 0, integer->vt)));
+    expect(back->vt == integer->vt && std::memcmp(&back->llVal, &integer->llVal, width) == 0);
 }
 
 void convert_everywhere(VARIANT* source, USHORT flags, VARTYPE extra) {
@@ -157,18 +156,18 @@ void convert_everywhere(VARIANT* source, USHORT flags, VARTYPE extra) {
     std::copy(kTargets.begin(), kTargets.end(), targets.begin());
     targets.back() = extra;
     for (const VARTYPE type : targets) {
-        ScopedVariant result;
-        const HRESULT converted = VariantChangeType(result.get(), source, flags, type);
+        UniqueVariant result;
+        const HRESULT converted = VariantChangeType(result.Address(), source, flags, type);
         if (SUCCEEDED(converted) && type != VT_VARIANT) {
-            expect((*result).vt == type);
+            expect(result->vt == type);
             if (const std::size_t width = integer_width(type); width != 0) {
-                expect_text_round_trip(result.get(), width);
+                expect_text_round_trip(result.Address(), width);
             }
         }
         // In place, on an owned copy.
-        ScopedVariant copy;
-        if (SUCCEEDED(VariantCopy(copy.get(), source))) {
-            VariantChangeType(copy.get(), copy.get(), flags, type);
+        UniqueVariant copy;
+        if (SUCCEEDED(VariantCopy(copy.Address(), source))) {
+            VariantChangeType(copy.Address(), copy.Address(), flags, type);
         }
     }
 }
