@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "is loaded\n",
                     ""},
         FixtureCase{"OtherNamespaceAsWritten", {"check", "other_namespace.xml"}, 0, "", ""},
+        // A URI the selection setting cannot quote is the file's trouble, named with it.
+        FixtureCase{"NamespaceWithBothQuotes",
+                    {"check", "quotes_namespace.xml"},
+                    2,
+                    "",
+                    "knobset: quotes_namespace.xml: the namespace URI holds both kinds of "
+                    "quote: urn:a'b\"c\n"},
         FixtureCase{"OtherNamespaceInsisted",
                     {"check", "other_namespace.xml", "--namespace", "urn:example:plugin"},
                     0,

@@ -80,6 +80,18 @@ ParseProblem parse_problem(IXMLDOMDocument2* document, const std::string& path) 
     return problem;
 }
 
+// The plugin prefix bound as the document writes it, in the tool's words when it cannot be
+// (a namespace URI holding both kinds of quote cannot be written into the selection).
+PluginBinding bound_plugin_prefix(IXMLDOMDocument2* document,
+                                  const std::optional<std::string>& namespace_uri,
+                                  const std::string& path) {
+    try {
+        return bind_plugin_prefix(document, {namespace_uri});
+    } catch (const knobset::Error& error) {
+        throw Failure(exit_trouble, path + ": " + error.description());
+    }
+}
+
 } // namespace
 
 std::string ParseProblem::place(const std::string& file) const {
@@ -103,7 +115,7 @@ LoadedDocument load_document(const std::string& path,
         loaded.problem = parse_problem(loaded.document.get(), path);
         return loaded;
     }
-    PluginBinding bound = bind_plugin_prefix(loaded.document.get(), {namespace_uri});
+    PluginBinding bound = bound_plugin_prefix(loaded.document.get(), namespace_uri, path);
     loaded.plugin_uri = from_utf8(bound.plugin_namespace);
     loaded.node = std::move(bound.node);
     return loaded;
