@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -69,23 +69,38 @@ LockFileWait poll_for_lock_file(int lock_file, Clock::time_point deadline) {
 
 } // namespace
 
-// A release wakes the kernel's waiters at once; a poller would keep losing to a holder
-// that takes the lock again straight away, and give up a record it could have written.
+// A lock held for a moment (one record of another writer) is waited for by polling, which
+// costs nothing. A release wakes the kernel's waiters at once, though, where a poller keeps
+// losing to a holder that takes the lock again straight away and gives up a record it could
+// have written: a longer wait is done in the kernel, on a thread of its own.
 LockFileWait wait_for_lock_file(int lock_file, Clock::time_point deadline) {
-    if (::flock(lock_file, LOCK_EX | LOCK_NB) == 0) {
-        return {WAIT_OBJECT_0, lock_file};
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-        return failed();
+    const auto polling_ends = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
+    for (;;) {
+        if (::flock(lock_file, LOCK_EX | LOCK_NB) == 0) {
+            return {WAIT_OBJECT_0, lock_file};
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return failed();
+        }
+        if (Clock::now() >= polling_ends) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (Clock::now() >= deadline) {
         return {WAIT_TIMEOUT, -1};
     }
     // An open file description of its own: an flock belongs to the description, so the
     // waiter's lock is its own until it is handed over.
-    auto pending = std::make_shared<PendingLock>();
-    const std::string self = "/proc/self/fd/" + std::to_string(lock_file);
-    pending->file = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", lock_file);
+    std::shared_ptr<PendingLock> pending;
+    try {
+        pending = std::make_shared<PendingLock>();
+    } catch (const std::bad_alloc&) {
+        return poll_for_lock_file(lock_file, deadline);
+    }
+    pending->file = ::open(self, O_RDWR | O_CLOEXEC);
     if (pending->file < 0) {
         return poll_for_lock_file(lock_file, deadline);
     }
