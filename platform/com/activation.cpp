@@ -1,14 +1,13 @@
 // Activation of in-process classes: the built-in classes of the platform first, then
 // the library that HKCR\CLSID\{...}\InprocServer32 (or InprocHandler32) names.
-#include "com_ref.h"
 #include "guid_text.h"
 #include "library_table.h"
 #include "registry_text.h"
 
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml_classes.h"
-
-#include <new>
+#include "platform/out_of_memory.h"
 
 namespace {
 
@@ -52,11 +51,8 @@ HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO*, RE
         return builtIn;
     }
     // The registry and the library table work with strings and containers.
-    try {
-        return get_registered_class_object(clsid, context, riid, object);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return knobset::platform::ResultOrOutOfMemory(
+        [&] { return get_registered_class_object(clsid, context, riid, object); });
 }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid,
@@ -65,9 +61,9 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, 
         return E_POINTER;
     }
     *object = nullptr;
-    knobset::com::ComRef<IClassFactory> factory;
+    knobset::platform::ComPtr<IClassFactory> factory;
     if (HRESULT result =
-            CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.put_void());
+            CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, factory.PutVoid());
         FAILED(result)) {
         return result;
     }

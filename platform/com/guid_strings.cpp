@@ -1,8 +1,8 @@
 // The exported conversions between identifiers and their text.
 #include "guid_text.h"
-#include "task_memory.h"
 
 #include "platform/com.h"
+#include "platform/unique_memory.h"
 
 #include <algorithm>
 
@@ -59,7 +59,7 @@ HRESULT WINAPI StringFromCLSID(REFCLSID clsid, LPOLESTR* text) {
     if (!text) {
         return E_INVALIDARG;
     }
-    *text = knobset::com::copy_to_task_memory(format_guid(clsid));
+    *text = knobset::platform::CopyToTaskMemory(format_guid(clsid)).Detach();
     return *text ? S_OK : E_OUTOFMEMORY;
 }
 

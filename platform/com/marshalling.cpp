@@ -2,13 +2,12 @@
 // names the class able to unmarshal it; objects without a marshaler of their own are
 // passed like free-threaded ones, since every thread shares one apartment (and, for
 // another process, through standard marshalling).
-#include "com_ref.h"
-
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 
 namespace {
 
-using knobset::com::ComRef;
+using knobset::platform::ComPtr;
 
 constexpr DWORD header_signature = 0x4D53484B; // "KHSM"
 
@@ -18,35 +17,35 @@ struct MarshalHeader {
     CLSID unmarshaller; // the class whose IMarshal reads the rest
 };
 
-HRESULT marshaler_of(IUnknown* object, ComRef<IMarshal>& marshaler) {
-    if (SUCCEEDED(object->QueryInterface(IID_IMarshal, marshaler.put_void()))) {
+HRESULT marshaler_of(IUnknown* object, ComPtr<IMarshal>& marshaler) {
+    if (SUCCEEDED(object->QueryInterface(IID_IMarshal, marshaler.PutVoid()))) {
         return S_OK;
     }
-    ComRef<IUnknown> standIn;
-    if (HRESULT result = CoCreateFreeThreadedMarshaler(nullptr, standIn.put()); FAILED(result)) {
+    ComPtr<IUnknown> standIn;
+    if (HRESULT result = CoCreateFreeThreadedMarshaler(nullptr, standIn.Put()); FAILED(result)) {
         return result;
     }
-    return standIn->QueryInterface(IID_IMarshal, marshaler.put_void());
+    return standIn->QueryInterface(IID_IMarshal, marshaler.PutVoid());
 }
 
-HRESULT unmarshaller_of(REFCLSID unmarshaller, ComRef<IMarshal>& marshaler) {
+HRESULT unmarshaller_of(REFCLSID unmarshaller, ComPtr<IMarshal>& marshaler) {
     if (unmarshaller == CLSID_StdMarshal) {
         return CoGetStandardMarshal(IID_IUnknown, nullptr, MSHCTX_LOCAL, nullptr, MSHLFLAGS_NORMAL,
-                                    marshaler.put());
+                                    marshaler.Put());
     }
     if (unmarshaller == CLSID_InProcFreeMarshaler) {
-        ComRef<IUnknown> created;
-        if (HRESULT result = CoCreateFreeThreadedMarshaler(nullptr, created.put());
+        ComPtr<IUnknown> created;
+        if (HRESULT result = CoCreateFreeThreadedMarshaler(nullptr, created.Put());
             FAILED(result)) {
             return result;
         }
-        return created->QueryInterface(IID_IMarshal, marshaler.put_void());
+        return created->QueryInterface(IID_IMarshal, marshaler.PutVoid());
     }
     return CoCreateInstance(unmarshaller, nullptr, CLSCTX_INPROC_SERVER, IID_IMarshal,
-                            marshaler.put_void());
+                            marshaler.PutVoid());
 }
 
-HRESULT read_header(IStream* stream, MarshalHeader& header, ComRef<IMarshal>& marshaler) {
+HRESULT read_header(IStream* stream, MarshalHeader& header, ComPtr<IMarshal>& marshaler) {
     if (!stream) {
         return E_INVALIDARG;
     }
@@ -68,7 +67,7 @@ HRESULT WINAPI CoGetMarshalSizeMax(ULONG* size, REFIID riid, LPUNKNOWN object, D
         return E_INVALIDARG;
     }
     *size = 0;
-    ComRef<IMarshal> marshaler;
+    ComPtr<IMarshal> marshaler;
     if (HRESULT result = marshaler_of(object, marshaler); FAILED(result)) {
         return result;
     }
@@ -87,16 +86,16 @@ HRESULT WINAPI CoMarshalInterface(LPSTREAM stream, REFIID riid, LPUNKNOWN object
     if (!stream || !object) {
         return E_INVALIDARG;
     }
-    ComRef<IUnknown> asked;
-    if (HRESULT result = object->QueryInterface(riid, asked.put_void()); FAILED(result)) {
+    ComPtr<IUnknown> asked;
+    if (HRESULT result = object->QueryInterface(riid, asked.PutVoid()); FAILED(result)) {
         return result;
     }
-    ComRef<IMarshal> marshaler;
+    ComPtr<IMarshal> marshaler;
     if (HRESULT result = marshaler_of(object, marshaler); FAILED(result)) {
         return result;
     }
     MarshalHeader header{header_signature, riid, GUID_NULL};
-    if (HRESULT result = marshaler->GetUnmarshalClass(riid, asked.get(), destContext,
+    if (HRESULT result = marshaler->GetUnmarshalClass(riid, asked.Get(), destContext,
                                                       destContextData, flags, &header.unmarshaller);
         FAILED(result)) {
         return result;
@@ -108,7 +107,7 @@ HRESULT WINAPI CoMarshalInterface(LPSTREAM stream, REFIID riid, LPUNKNOWN object
     if (written != sizeof header) {
         return STG_E_MEDIUMFULL;
     }
-    return marshaler->MarshalInterface(stream, riid, asked.get(), destContext, destContextData,
+    return marshaler->MarshalInterface(stream, riid, asked.Get(), destContext, destContextData,
                                        flags);
 }
 
@@ -118,7 +117,7 @@ HRESULT WINAPI CoUnmarshalInterface(LPSTREAM stream, REFIID riid, LPVOID* object
     }
     *object = nullptr;
     MarshalHeader header{};
-    ComRef<IMarshal> marshaler;
+    ComPtr<IMarshal> marshaler;
     if (HRESULT result = read_header(stream, header, marshaler); FAILED(result)) {
         return result;
     }
@@ -127,7 +126,7 @@ HRESULT WINAPI CoUnmarshalInterface(LPSTREAM stream, REFIID riid, LPVOID* object
 
 HRESULT WINAPI CoReleaseMarshalData(LPSTREAM stream) {
     MarshalHeader header{};
-    ComRef<IMarshal> marshaler;
+    ComPtr<IMarshal> marshaler;
     if (HRESULT result = read_header(stream, header, marshaler); FAILED(result)) {
         return result;
     }
@@ -140,11 +139,11 @@ HRESULT WINAPI CoMarshalInterThreadInterfaceInStream(REFIID riid, LPUNKNOWN obje
         return E_INVALIDARG;
     }
     *stream = nullptr;
-    ComRef<IStream> created;
-    if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, created.put()); FAILED(result)) {
+    ComPtr<IStream> created;
+    if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, created.Put()); FAILED(result)) {
         return result;
     }
-    if (HRESULT result = CoMarshalInterface(created.get(), riid, object, MSHCTX_INPROC, nullptr,
+    if (HRESULT result = CoMarshalInterface(created.Get(), riid, object, MSHCTX_INPROC, nullptr,
                                             MSHLFLAGS_NORMAL);
         FAILED(result)) {
         return result;
@@ -153,13 +152,13 @@ HRESULT WINAPI CoMarshalInterThreadInterfaceInStream(REFIID riid, LPUNKNOWN obje
     if (HRESULT result = created->Seek(start, STREAM_SEEK_SET, nullptr); FAILED(result)) {
         return result;
     }
-    *stream = created.detach();
+    *stream = created.Detach();
     return S_OK;
 }
 
 // Releases the stream whether or not unmarshalling succeeds.
 HRESULT WINAPI CoGetInterfaceAndReleaseStream(LPSTREAM stream, REFIID riid, LPVOID* object) {
-    const ComRef<IStream> owned(stream);
+    const auto owned = ComPtr<IStream>::Adopt(stream);
     if (!stream || !object) {
         return E_INVALIDARG;
     }

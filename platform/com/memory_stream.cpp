@@ -3,6 +3,7 @@
 #include "platform/com.h"
 
 #include "internal/ref_counted.h"
+#include "platform/out_of_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,20 @@ struct knobset::platform::InterfaceBase<IStream> {
 };
 
 namespace {
+
+// A stream that cannot grow to the size asked for is full, whether the size is past
+// what a vector can hold or the memory is not there.
+HRESULT resize(std::vector<BYTE>& bytes, ULONGLONG size) {
+    if (size > bytes.max_size()) {
+        return STG_E_MEDIUMFULL;
+    }
+    return knobset::platform::IfOutOfMemory(
+        [&] {
+            bytes.resize(static_cast<std::size_t>(size));
+            return S_OK;
+        },
+        []() noexcept { return STG_E_MEDIUMFULL; });
+}
 
 class MemoryStream final : public knobset::platform::RefCounted<IStream> {
 public:
@@ -48,14 +63,10 @@ public:
             return STG_E_INVALIDPOINTER;
         }
         auto& bytes = *bytes_;
-        try {
-            if (position_ + size > bytes.size()) {
-                bytes.resize(position_ + size);
+        if (position_ + size > bytes.size()) {
+            if (HRESULT result = resize(bytes, position_ + size); FAILED(result)) {
+                return result;
             }
-        } catch (const std::bad_alloc&) {
-            return STG_E_MEDIUMFULL;
-        } catch (const std::length_error&) {
-            return STG_E_MEDIUMFULL;
         }
         if (size > 0) {
             std::memcpy(bytes.data() + position_, buffer, size);
@@ -93,14 +104,7 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER newSize) override {
-        try {
-            bytes_->resize(newSize.QuadPart);
-        } catch (const std::bad_alloc&) {
-            return STG_E_MEDIUMFULL;
-        } catch (const std::length_error&) {
-            return STG_E_MEDIUMFULL;
-        }
-        return S_OK;
+        return resize(*bytes_, newSize.QuadPart);
     }
 
     HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
@@ -117,11 +121,12 @@ public:
         std::vector<BYTE> chunkBytes;
         while (left > 0) {
             const auto chunk = static_cast<ULONG>(std::min<ULONGLONG>(left, 1u << 16));
-            try {
+            result = knobset::platform::ResultOrOutOfMemory([&] {
                 chunkBytes.assign(bytes_->begin() + static_cast<std::ptrdiff_t>(position_),
                                   bytes_->begin() + static_cast<std::ptrdiff_t>(position_ + chunk));
-            } catch (const std::bad_alloc&) {
-                result = E_OUTOFMEMORY;
+                return S_OK;
+            });
+            if (FAILED(result)) {
                 break;
             }
             ULONG chunkWritten = 0;
@@ -187,10 +192,8 @@ HRESULT WINAPI CreateStreamOnHGlobal(HGLOBAL global, BOOL, LPSTREAM* stream) {
     if (global) {
         return E_INVALIDARG;
     }
-    try {
+    return knobset::platform::ResultOrOutOfMemory([&] {
         *stream = new MemoryStream(std::make_shared<std::vector<BYTE>>());
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }

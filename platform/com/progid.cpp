@@ -1,9 +1,9 @@
 // ProgIDs: HKCR\<ProgID>\CLSID names the class, HKCR\CLSID\{...}\ProgID the reverse.
 #include "guid_text.h"
 #include "registry_text.h"
-#include "task_memory.h"
 
 #include "platform/com.h"
+#include "platform/unique_memory.h"
 
 HRESULT WINAPI CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
     if (!progId || !clsid) {
@@ -46,6 +46,6 @@ HRESULT WINAPI ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
     if (status != ERROR_SUCCESS) {
         return knobset::com::result_of_registry_failure(status);
     }
-    *progId = knobset::com::copy_to_task_memory(text);
+    *progId = knobset::platform::CopyToTaskMemory(text).Detach();
     return *progId ? S_OK : E_OUTOFMEMORY;
 }

@@ -1,27 +1,18 @@
 #include "registry_text.h"
 
-#include <memory>
+#include "platform/unique_hkey.h"
 
 namespace knobset::com {
-namespace {
-
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using KeyHolder = std::unique_ptr<HKEY__, KeyCloser>;
-
-} // namespace
 
 LSTATUS read_default_text(HKEY root, const std::u16string& path, std::u16string& text) {
-    HKEY opened = nullptr;
-    if (LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, &opened);
+    platform::UniqueHkey key;
+    if (LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Put());
         status != ERROR_SUCCESS) {
         return status;
     }
-    const KeyHolder key(opened);
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (LSTATUS status = RegQueryValueExW(key.get(), nullptr, nullptr, &type, nullptr, &size);
+    if (LSTATUS status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, nullptr, &size);
         status != ERROR_SUCCESS) {
         return status;
     }
@@ -30,7 +21,7 @@ LSTATUS read_default_text(HKEY root, const std::u16string& path, std::u16string&
     }
     std::u16string buffer(size / sizeof(WCHAR) + 1, u'\0');
     size = static_cast<DWORD>(buffer.size() * sizeof(WCHAR));
-    if (LSTATUS status = RegQueryValueExW(key.get(), nullptr, nullptr, &type,
+    if (LSTATUS status = RegQueryValueExW(key.Get(), nullptr, nullptr, &type,
                                           reinterpret_cast<BYTE*>(buffer.data()), &size);
         status != ERROR_SUCCESS) {
         return status;

@@ -1,8 +1,7 @@
 // Standard marshalling lives in the proxy/stub runtime (libknobset-rpc.so), which links
 // this library; this library finds it beside itself when first needed and keeps it.
-#include "com_ref.h"
-
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -66,8 +65,8 @@ HRESULT WINAPI CoDisconnectObject(LPUNKNOWN object, DWORD) {
     if (!object) {
         return E_INVALIDARG;
     }
-    knobset::com::ComRef<IMarshal> own;
-    if (SUCCEEDED(object->QueryInterface(IID_IMarshal, own.put_void()))) {
+    knobset::platform::ComPtr<IMarshal> own;
+    if (SUCCEEDED(object->QueryInterface(IID_IMarshal, own.PutVoid()))) {
         return own->DisconnectObject(0);
     }
     const Runtime& found = runtime();

@@ -1,9 +1,7 @@
-#include "task_memory.h"
-
 #include "internal/allocation_failure.h"
+#include "platform/com.h"
 
 #include <cstdlib>
-#include <cstring>
 
 // Task memory is the C heap; a zero-size request still yields a unique block.
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T size) {
@@ -27,16 +25,3 @@ LPVOID WINAPI CoTaskMemRealloc(LPVOID memory, SIZE_T size) {
 void WINAPI CoTaskMemFree(LPVOID memory) {
     std::free(memory);
 }
-
-namespace knobset::com {
-
-LPOLESTR copy_to_task_memory(std::u16string_view text) {
-    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
-    if (copy) {
-        std::memcpy(copy, text.data(), text.size() * sizeof(OLECHAR));
-        copy[text.size()] = u'\0';
-    }
-    return copy;
-}
-
-} // namespace knobset::com

@@ -6,12 +6,14 @@
 #include "test_servers.h"
 
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
 
+using knobset::platform::ComPtr;
 using namespace knobset::test;
 
 const std::u16string progId = u"Knobset.TestServer.1";
@@ -39,19 +41,6 @@ bool is_loaded(const char* path) {
     return handle != nullptr;
 }
 
-// Owns one reference; the tests check reference effects, so no smart holder of the
-// runtime's is used here.
-template <class Interface>
-struct Held {
-    Interface* pointer = nullptr;
-    ~Held() {
-        if (pointer) {
-            pointer->Release();
-        }
-    }
-    void** out() { return reinterpret_cast<void**>(&pointer); }
-};
-
 class ActivationTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,12 +55,12 @@ protected:
 };
 
 TEST_F(ActivationTest, CreatesRegisteredClassByClsid) {
-    Held<ITestValue> object;
+    ComPtr<ITestValue> object;
     ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                               uuidof<ITestValue>(), object.out()),
+                               uuidof<ITestValue>(), object.PutVoid()),
               S_OK);
     LONG value = 0;
-    ASSERT_EQ(object.pointer->GetValue(&value), S_OK);
+    ASSERT_EQ(object->GetValue(&value), S_OK);
     EXPECT_EQ(value, test_object_value);
 }
 
@@ -83,9 +72,10 @@ TEST_F(ActivationTest, CreatesRegisteredClassByProgId) {
     ASSERT_EQ(CLSIDFromString(progId.c_str(), &fromString), S_OK);
     EXPECT_EQ(fromString, CLSID_TestObject);
 
-    Held<ITestValue> object;
-    EXPECT_EQ(CoCreateInstance(fromProgId, nullptr, CLSCTX_ALL, uuidof<ITestValue>(), object.out()),
-              S_OK);
+    ComPtr<ITestValue> object;
+    EXPECT_EQ(
+        CoCreateInstance(fromProgId, nullptr, CLSCTX_ALL, uuidof<ITestValue>(), object.PutVoid()),
+        S_OK);
 
     LPOLESTR backwards = nullptr;
     set_text(u"CLSID\\" + class_text(CLSID_TestObject) + u"\\ProgID", progId);
@@ -130,34 +120,34 @@ TEST_F(ActivationTest, ClassesWithoutUsableRegistrationAreNotRegistered) {
 
 TEST_F(ActivationTest, MissingLibraryIsModuleNotFound) {
     register_class(CLSID_TestObject, "/nonexistent/libnothing.so");
-    Held<IUnknown> object;
+    ComPtr<IUnknown> object;
     EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               object.out()),
+                               object.PutVoid()),
               HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
 }
 
 TEST_F(ActivationTest, DllMainReturningFalseRefusesTheLoad) {
     register_class(CLSID_TestObject, refusing_server_path);
-    Held<IUnknown> object;
+    ComPtr<IUnknown> object;
     EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               object.out()),
+                               object.PutVoid()),
               HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED));
-    EXPECT_EQ(object.pointer, nullptr);
+    EXPECT_EQ(object.Get(), nullptr);
     EXPECT_EQ(server_probe().attaches, 1);
     EXPECT_FALSE(is_loaded(refusing_server_path));
 
     // Refused libraries are not remembered: the next request tries again.
     EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               object.out()),
+                               object.PutVoid()),
               HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED));
     EXPECT_EQ(server_probe().attaches, 2);
 }
 
 TEST_F(ActivationTest, UnreadableRegistryGivesTheReadError) {
     sandbox_.spoil();
-    Held<IUnknown> object;
+    ComPtr<IUnknown> object;
     EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               object.out()),
+                               object.PutVoid()),
               HRESULT_FROM_WIN32(ERROR_BADDB));
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(progId.c_str(), &clsid), HRESULT_FROM_WIN32(ERROR_BADDB));
@@ -165,21 +155,21 @@ TEST_F(ActivationTest, UnreadableRegistryGivesTheReadError) {
 }
 
 TEST_F(ActivationTest, LibraryIsLoadedOnceAndHandedItsHandle) {
-    Held<ITestValue> first;
-    Held<ITestValue> second;
-    Held<ITestValue> third;
+    ComPtr<ITestValue> first;
+    ComPtr<ITestValue> second;
+    ComPtr<ITestValue> third;
     ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                               uuidof<ITestValue>(), first.out()),
+                               uuidof<ITestValue>(), first.PutVoid()),
               S_OK);
     ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                               uuidof<ITestValue>(), second.out()),
+                               uuidof<ITestValue>(), second.PutVoid()),
               S_OK);
     // The same file under another spelling of its path.
     const std::string path = test_server_path;
     const auto slash = path.rfind('/');
     register_class(CLSID_TestObject, path.substr(0, slash) + "/." + path.substr(slash));
     ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                               uuidof<ITestValue>(), third.out()),
+                               uuidof<ITestValue>(), third.PutVoid()),
               S_OK);
     EXPECT_EQ(server_probe().attaches, 1);
     EXPECT_EQ(server_probe().liveObjects, 3);
@@ -192,49 +182,49 @@ TEST_F(ActivationTest, LibraryIsLoadedOnceAndHandedItsHandle) {
 
 TEST_F(ActivationTest, FreeUnusedLibrariesWaitsForTheServersConsent) {
     {
-        Held<ITestValue> object;
+        ComPtr<ITestValue> object;
         ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                                   uuidof<ITestValue>(), object.out()),
+                                   uuidof<ITestValue>(), object.PutVoid()),
                   S_OK);
         CoFreeUnusedLibraries();
         EXPECT_TRUE(is_loaded(test_server_path)) << "an object is alive";
     }
     {
-        Held<IClassFactory> factory;
+        ComPtr<IClassFactory> factory;
         ASSERT_EQ(CoGetClassObject(CLSID_TestObject, CLSCTX_INPROC_SERVER, nullptr,
-                                   IID_IClassFactory, factory.out()),
+                                   IID_IClassFactory, factory.PutVoid()),
                   S_OK);
         CoFreeUnusedLibrariesEx(0, 0);
         EXPECT_TRUE(is_loaded(test_server_path)) << "a class object is held";
-        factory.pointer->LockServer(TRUE);
+        factory->LockServer(TRUE);
     }
     CoFreeUnusedLibraries();
     EXPECT_TRUE(is_loaded(test_server_path)) << "the server is locked";
     EXPECT_EQ(server_probe().detaches, 0);
 
     {
-        Held<IClassFactory> factory;
+        ComPtr<IClassFactory> factory;
         ASSERT_EQ(CoGetClassObject(CLSID_TestObject, CLSCTX_INPROC_SERVER, nullptr,
-                                   IID_IClassFactory, factory.out()),
+                                   IID_IClassFactory, factory.PutVoid()),
                   S_OK);
-        factory.pointer->LockServer(FALSE);
+        factory->LockServer(FALSE);
     }
     CoFreeUnusedLibraries();
     EXPECT_FALSE(is_loaded(test_server_path));
     EXPECT_EQ(server_probe().detaches, 1);
 
-    Held<ITestValue> again;
+    ComPtr<ITestValue> again;
     EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                               uuidof<ITestValue>(), again.out()),
+                               uuidof<ITestValue>(), again.PutVoid()),
               S_OK);
     EXPECT_EQ(server_probe().attaches, 2);
 }
 
 TEST_F(ActivationTest, WorksWithAndWithoutApartmentCalls) {
     // Lenient: activation needs no CoInitialize, and uninitialising does not unload.
-    Held<ITestValue> before;
+    ComPtr<ITestValue> before;
     ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_INPROC_SERVER,
-                               uuidof<ITestValue>(), before.out()),
+                               uuidof<ITestValue>(), before.PutVoid()),
               S_OK);
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     CoUninitialize();

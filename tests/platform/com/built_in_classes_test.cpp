@@ -2,34 +2,33 @@
 #include "registry_sandbox.h"
 
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using knobset::platform::ComPtr;
+
 TEST(BuiltInClasses, DomDocumentIsServedWithoutRegistration) {
     const knobset::test::RegistrySandbox emptyRegistry;
     for (const CLSID& clsid : {CLSID_DOMDocument, CLSID_DOMDocument60}) {
-        IXMLDOMDocument* document = nullptr;
+        ComPtr<IXMLDOMDocument> document;
         ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                   reinterpret_cast<void**>(&document)),
+                                   document.PutVoid()),
                   S_OK);
-        ASSERT_NE(document, nullptr);
-        document->Release();
+        ASSERT_NE(document.Get(), nullptr);
     }
 }
 
 TEST(BuiltInClasses, AreServedEvenWhenTheRegistryCannotBeRead) {
     const knobset::test::RegistrySandbox sandbox;
     sandbox.spoil();
-    IUnknown* document = nullptr;
+    ComPtr<IUnknown> document;
     EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(&document)),
+                               document.PutVoid()),
               S_OK);
-    if (document) {
-        document->Release();
-    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "test_class.h"
 
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 
 #include <atomic>
 
@@ -49,17 +50,14 @@ class PlainObject final : public CountedObject {};
 
 class FreeThreadedObject final : public CountedObject {
 public:
-    FreeThreadedObject() { creation_ = CoCreateFreeThreadedMarshaler(identity(), &marshaler_); }
-    ~FreeThreadedObject() {
-        if (marshaler_) {
-            marshaler_->Release();
-        }
+    FreeThreadedObject() {
+        creation_ = CoCreateFreeThreadedMarshaler(identity(), marshaler_.Put());
     }
     FreeThreadedObject(const FreeThreadedObject&) = delete;
     FreeThreadedObject& operator=(const FreeThreadedObject&) = delete;
 
     HRESULT creation() const { return creation_; }
-    IUnknown* inner() const { return marshaler_; }
+    IUnknown* inner() const { return marshaler_.Get(); }
 
 private:
     HRESULT query_more(REFIID riid, void** object) override {
@@ -70,7 +68,7 @@ private:
         return E_NOINTERFACE;
     }
 
-    IUnknown* marshaler_ = nullptr;
+    platform::ComPtr<IUnknown> marshaler_;
     HRESULT creation_ = E_FAIL;
 };
 

@@ -1,5 +1,6 @@
 // The memory stream that marshalling writes into.
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,11 @@
 
 namespace {
 
+using knobset::platform::ComPtr;
+
 class MemoryStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream_), S_OK); }
-    void TearDown() override {
-        if (stream_) {
-            stream_->Release();
-        }
-    }
+    void SetUp() override { ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream_.Put()), S_OK); }
 
     static LARGE_INTEGER offset(LONGLONG value) {
         LARGE_INTEGER result{};
@@ -45,17 +43,17 @@ protected:
         return statistics.cbSize.QuadPart;
     }
 
-    IStream* stream_ = nullptr;
+    ComPtr<IStream> stream_;
 };
 
 TEST_F(MemoryStreamTest, ReadsBackWhatWasWrittenFromAnyOrigin) {
     write("hello world");
     EXPECT_EQ(seek(6, STREAM_SEEK_SET), 6u);
-    EXPECT_EQ(read(stream_, 5), "world");
-    EXPECT_EQ(read(stream_, 5), "") << "at the end a read gives nothing, successfully";
+    EXPECT_EQ(read(stream_.Get(), 5), "world");
+    EXPECT_EQ(read(stream_.Get(), 5), "") << "at the end a read gives nothing, successfully";
     EXPECT_EQ(seek(-5, STREAM_SEEK_END), 6u);
     EXPECT_EQ(seek(-6, STREAM_SEEK_CUR), 0u);
-    EXPECT_EQ(read(stream_, 100), "hello world");
+    EXPECT_EQ(read(stream_.Get(), 100), "hello world");
 }
 
 TEST_F(MemoryStreamTest, RefusesToSeekBeforeTheStart) {
@@ -72,7 +70,7 @@ TEST_F(MemoryStreamTest, WritingPastTheEndFillsWithZeros) {
     write("c");
     EXPECT_EQ(size(), 5u);
     seek(0, STREAM_SEEK_SET);
-    EXPECT_EQ(read(stream_, 5), std::string("ab\0\0c", 5));
+    EXPECT_EQ(read(stream_.Get(), 5), std::string("ab\0\0c", 5));
 }
 
 TEST_F(MemoryStreamTest, SetSizeTruncatesAndExtends) {
@@ -82,58 +80,55 @@ TEST_F(MemoryStreamTest, SetSizeTruncatesAndExtends) {
     ASSERT_EQ(stream_->SetSize(newSize), S_OK);
     EXPECT_EQ(size(), 2u);
     seek(0, STREAM_SEEK_SET);
-    EXPECT_EQ(read(stream_, 10), "ab");
+    EXPECT_EQ(read(stream_.Get(), 10), "ab");
 }
 
 TEST_F(MemoryStreamTest, ClonesShareBytesButNotPosition) {
     write("shared");
     seek(2, STREAM_SEEK_SET);
-    IStream* clone = nullptr;
-    ASSERT_EQ(stream_->Clone(&clone), S_OK);
-    EXPECT_EQ(read(clone, 2), "ar");
+    ComPtr<IStream> clone;
+    ASSERT_EQ(stream_->Clone(clone.Put()), S_OK);
+    EXPECT_EQ(read(clone.Get(), 2), "ar");
     write("XY");
     LARGE_INTEGER start{};
     clone->Seek(start, STREAM_SEEK_SET, nullptr);
-    EXPECT_EQ(read(clone, 10), "shXYed");
-    clone->Release();
+    EXPECT_EQ(read(clone.Get(), 10), "shXYed");
 }
 
 TEST_F(MemoryStreamTest, CopiesIntoAnotherStreamAndIntoItsOwnClone) {
     write("0123456789");
     seek(3, STREAM_SEEK_SET);
-    IStream* target = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &target), S_OK);
+    ComPtr<IStream> target;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, target.Put()), S_OK);
     ULARGE_INTEGER wanted{};
     wanted.QuadPart = 100;
     ULARGE_INTEGER read{};
     ULARGE_INTEGER written{};
-    ASSERT_EQ(stream_->CopyTo(target, wanted, &read, &written), S_OK);
+    ASSERT_EQ(stream_->CopyTo(target.Get(), wanted, &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, 7u);
     EXPECT_EQ(written.QuadPart, 7u);
     LARGE_INTEGER start{};
     target->Seek(start, STREAM_SEEK_SET, nullptr);
-    EXPECT_EQ(MemoryStreamTest::read(target, 100), "3456789");
-    target->Release();
+    EXPECT_EQ(MemoryStreamTest::read(target.Get(), 100), "3456789");
+    target.Reset();
 
     // A clone at the end grows the very bytes being copied.
-    IStream* clone = nullptr;
-    ASSERT_EQ(stream_->Clone(&clone), S_OK);
+    ComPtr<IStream> clone;
+    ASSERT_EQ(stream_->Clone(clone.Put()), S_OK);
     LARGE_INTEGER end{};
     clone->Seek(end, STREAM_SEEK_END, nullptr);
     seek(0, STREAM_SEEK_SET);
-    ASSERT_EQ(stream_->CopyTo(clone, wanted, &read, &written), S_OK);
+    ASSERT_EQ(stream_->CopyTo(clone.Get(), wanted, &read, &written), S_OK);
     EXPECT_EQ(size(), 20u);
     seek(0, STREAM_SEEK_SET);
-    EXPECT_EQ(MemoryStreamTest::read(stream_, 100), "01234567890123456789");
-    clone->Release();
+    EXPECT_EQ(MemoryStreamTest::read(stream_.Get(), 100), "01234567890123456789");
 }
 
 TEST_F(MemoryStreamTest, AnswersBothStreamInterfaces) {
     for (const IID& iid : {IID_IUnknown, IID_ISequentialStream, IID_IStream}) {
-        void* face = nullptr;
-        ASSERT_EQ(stream_->QueryInterface(iid, &face), S_OK);
-        EXPECT_EQ(face, stream_);
-        static_cast<IUnknown*>(face)->Release();
+        ComPtr<IUnknown> face;
+        ASSERT_EQ(stream_->QueryInterface(iid, face.PutVoid()), S_OK);
+        EXPECT_EQ(static_cast<void*>(face.Get()), static_cast<void*>(stream_.Get()));
     }
     void* face = &face;
     EXPECT_EQ(stream_->QueryInterface(IID_IMarshal, &face), E_NOINTERFACE);

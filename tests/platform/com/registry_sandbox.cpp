@@ -1,21 +1,19 @@
 #include "registry_sandbox.h"
 
+#include "platform/unique_hkey.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 namespace knobset::test {
 namespace {
 
-constexpr const char* variable = "KNOBSET_REGISTRY";
+using platform::UniqueHkey;
 
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using KeyHolder = std::unique_ptr<HKEY__, KeyCloser>;
+constexpr const char* variable = "KNOBSET_REGISTRY";
 
 } // namespace
 
@@ -47,32 +45,30 @@ void RegistrySandbox::spoil() const {
 }
 
 void set_text(const std::u16string& path, const std::u16string& text, const WCHAR* valueName) {
-    HKEY created = nullptr;
+    UniqueHkey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &created, nullptr),
+                              key.Put(), nullptr),
               ERROR_SUCCESS);
-    const KeyHolder key(created);
-    ASSERT_EQ(RegSetValueExW(key.get(), valueName, 0, REG_SZ,
+    ASSERT_EQ(RegSetValueExW(key.Get(), valueName, 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR))),
               ERROR_SUCCESS);
 }
 
 std::optional<std::u16string> text_of(const std::u16string& path, const WCHAR* valueName) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &opened) !=
+    UniqueHkey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.Put()) !=
         ERROR_SUCCESS) {
         return std::nullopt;
     }
-    const KeyHolder key(opened);
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.Get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_SZ) {
         return std::nullopt;
     }
     std::u16string text(size / sizeof(WCHAR), u'\0');
-    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+    if (RegQueryValueExW(key.Get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                          &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -84,12 +80,8 @@ std::optional<std::u16string> text_of(const std::u16string& path, const WCHAR* v
 }
 
 bool key_exists(const std::u16string& path) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(opened);
-    return true;
+    UniqueHkey key;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 std::u16string widen(const std::string& text) {

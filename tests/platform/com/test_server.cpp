@@ -4,11 +4,13 @@
 #include "test_class.h"
 
 #include "internal/ref_counted.h"
+#include "platform/com_ptr.h"
 
 #include <new>
 
 namespace {
 
+using knobset::platform::ComPtr;
 using knobset::test::server_probe;
 
 class TestObject final : public knobset::platform::RefCounted<ITestValue> {
@@ -52,13 +54,11 @@ public:
         if (outer) {
             return CLASS_E_NOAGGREGATION;
         }
-        auto* created = new (std::nothrow) TestObject;
+        const auto created = ComPtr<TestObject>::Adopt(new (std::nothrow) TestObject);
         if (!created) {
             return E_OUTOFMEMORY;
         }
-        const HRESULT result = created->QueryInterface(riid, object);
-        created->Release();
-        return result;
+        return created->QueryInterface(riid, object);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         server_probe().serverLocks += lock ? 1 : -1;
