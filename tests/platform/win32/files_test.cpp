@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "platform/kernel.h"
+#include "platform/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,7 @@ std::u16string wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
+using FileHandle = knobset::platform::UniqueFileHandle;
 
 HANDLE open(const std::u16string& path, DWORD access, DWORD share, DWORD disposition) {
     return CreateFileW(path.c_str(), access, share, nullptr, disposition,
@@ -87,10 +73,10 @@ TEST(FileShareModes, SecondOpenerInThisProcessAndInAChild) {
     for (const ShareCase& test : share_cases) {
         SCOPED_TRACE(test.name);
         FileHandle first(open(wide(path), test.first_access, test.first_share, OPEN_EXISTING));
-        ASSERT_TRUE(first.valid());
+        ASSERT_TRUE(first);
 
         FileHandle second(open(wide(path), test.second_access, test.second_share, OPEN_EXISTING));
-        EXPECT_EQ(second.valid(), test.second_opens);
+        EXPECT_EQ(static_cast<bool>(second), test.second_opens);
         if (!test.second_opens) {
             EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
         }
@@ -106,19 +92,19 @@ TEST(FileShareModes, ClosingTheHolderLetsTheNextOpenerIn) {
     const auto path = folder.wide("log.txt");
     std::optional<FileHandle> holder;
     holder.emplace(open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS));
-    ASSERT_TRUE(holder->valid());
-    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)).valid());
+    ASSERT_TRUE(*holder);
+    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)));
     holder.reset();
-    EXPECT_TRUE(FileHandle(open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)).valid());
+    EXPECT_TRUE(FileHandle(open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)));
 }
 
 TEST(FileShareModes, ARefusedOpenerDoesNotTruncateTheHeldFile) {
     TempFolder folder;
     const auto path = folder.wide("kept.txt");
     FileHandle holder(open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-    write_text(holder.get(), "precious");
-    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, share_all, CREATE_ALWAYS)).valid());
-    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, share_all, TRUNCATE_EXISTING)).valid());
+    write_text(holder.Get(), "precious");
+    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, share_all, CREATE_ALWAYS)));
+    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, share_all, TRUNCATE_EXISTING)));
     EXPECT_EQ(contents(folder.file("kept.txt")), "precious");
 }
 
@@ -142,34 +128,34 @@ TEST(CreateFile, DispositionsAndTheirLastErrors) {
     const auto path = folder.wide("file.txt");
     {
         FileHandle created(open(path, GENERIC_WRITE, 0, OPEN_ALWAYS));
-        EXPECT_TRUE(created.valid());
+        EXPECT_TRUE(created);
         EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-        write_text(created.get(), "0123456789");
+        write_text(created.Get(), "0123456789");
     }
     {
         FileHandle reopened(open(path, GENERIC_WRITE, 0, OPEN_ALWAYS));
-        EXPECT_TRUE(reopened.valid());
+        EXPECT_TRUE(reopened);
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        EXPECT_EQ(GetFileSize(reopened.get(), nullptr), 10u);
+        EXPECT_EQ(GetFileSize(reopened.Get(), nullptr), 10u);
     }
-    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, 0, CREATE_NEW)).valid());
+    EXPECT_FALSE(FileHandle(open(path, GENERIC_WRITE, 0, CREATE_NEW)));
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     {
         FileHandle truncated(open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        EXPECT_EQ(GetFileSize(truncated.get(), nullptr), 0u);
-        write_text(truncated.get(), "abc");
+        EXPECT_EQ(GetFileSize(truncated.Get(), nullptr), 0u);
+        write_text(truncated.Get(), "abc");
     }
     {
         FileHandle truncated(open(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING));
-        EXPECT_TRUE(truncated.valid());
-        EXPECT_EQ(GetFileSize(truncated.get(), nullptr), 0u);
+        EXPECT_TRUE(truncated);
+        EXPECT_EQ(GetFileSize(truncated.Get(), nullptr), 0u);
     }
-    EXPECT_FALSE(FileHandle(open(folder.wide("missing"), GENERIC_READ, 0, OPEN_EXISTING)).valid());
+    EXPECT_FALSE(FileHandle(open(folder.wide("missing"), GENERIC_READ, 0, OPEN_EXISTING)));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(FileHandle(open(folder.wide("no/such"), GENERIC_WRITE, 0, OPEN_ALWAYS)).valid());
+    EXPECT_FALSE(FileHandle(open(folder.wide("no/such"), GENERIC_WRITE, 0, OPEN_ALWAYS)));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    EXPECT_FALSE(FileHandle(open(folder.wide(""), GENERIC_READ, share_all, OPEN_EXISTING)).valid());
+    EXPECT_FALSE(FileHandle(open(folder.wide(""), GENERIC_READ, share_all, OPEN_EXISTING)));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
@@ -178,7 +164,7 @@ TEST(CreateFile, BackslashesSeparateFolders) {
     std::filesystem::create_directory(folder.path() / "sub");
     std::u16string path = folder.wide("sub\\name.txt");
     FileHandle file(open(path, GENERIC_WRITE, 0, CREATE_NEW));
-    ASSERT_TRUE(file.valid());
+    ASSERT_TRUE(file);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "sub" / "name.txt"));
 }
 
@@ -196,7 +182,7 @@ TEST(CreateFile, HandlesAreNeitherNullNorInvalidAndCloseOnce) {
 TEST(FileHandle, PointerMovesReadsAndSetEndOfFile) {
     TempFolder folder;
     FileHandle file(open(folder.wide("data"), read_write, 0, CREATE_NEW));
-    write_text(file.get(), "0123456789");
+    write_text(file.Get(), "0123456789");
 
     struct Move {
         LONG distance;
@@ -206,42 +192,42 @@ TEST(FileHandle, PointerMovesReadsAndSetEndOfFile) {
     const Move moves[] = {
         {0, FILE_BEGIN, 0}, {3, FILE_CURRENT, 3}, {-2, FILE_END, 8}, {-1, FILE_CURRENT, 7}};
     for (const Move& move : moves) {
-        EXPECT_EQ(SetFilePointer(file.get(), move.distance, nullptr, move.method), move.expected);
+        EXPECT_EQ(SetFilePointer(file.Get(), move.distance, nullptr, move.method), move.expected);
     }
     char buffer[8] = {};
     DWORD read = 0;
-    ASSERT_TRUE(ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr));
+    ASSERT_TRUE(ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(std::string(buffer, read), "789");
-    ASSERT_TRUE(ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr));
+    ASSERT_TRUE(ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr));
     EXPECT_EQ(read, 0u);
 
-    EXPECT_EQ(SetFilePointer(file.get(), -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(SetFilePointer(file.Get(), -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
     EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
-    EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT), 10u);
+    EXPECT_EQ(SetFilePointer(file.Get(), 0, nullptr, FILE_CURRENT), 10u);
 
     LONG high = 1;
-    EXPECT_EQ(SetFilePointer(file.get(), 5, &high, FILE_BEGIN), 5u);
+    EXPECT_EQ(SetFilePointer(file.Get(), 5, &high, FILE_BEGIN), 5u);
     EXPECT_EQ(high, 1);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 
-    EXPECT_EQ(SetFilePointer(file.get(), 4, nullptr, FILE_BEGIN), 4u);
-    EXPECT_TRUE(SetEndOfFile(file.get()));
+    EXPECT_EQ(SetFilePointer(file.Get(), 4, nullptr, FILE_BEGIN), 4u);
+    EXPECT_TRUE(SetEndOfFile(file.Get()));
     DWORD size_high = 7;
-    EXPECT_EQ(GetFileSize(file.get(), &size_high), 4u);
+    EXPECT_EQ(GetFileSize(file.Get(), &size_high), 4u);
     EXPECT_EQ(size_high, 0u);
-    EXPECT_TRUE(FlushFileBuffers(file.get()));
+    EXPECT_TRUE(FlushFileBuffers(file.Get()));
     EXPECT_EQ(contents(folder.file("data")), "0123");
 }
 
 TEST(FileHandle, InformationByHandleIsTheOpenFiles) {
     TempFolder folder;
     FileHandle file(open(folder.wide("data"), read_write, share_all, CREATE_NEW));
-    write_text(file.get(), "0123456789");
+    write_text(file.Get(), "0123456789");
     FileHandle again(open(folder.wide("data"), GENERIC_READ, share_all, OPEN_EXISTING));
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};
-    ASSERT_TRUE(GetFileInformationByHandle(file.get(), &first));
-    ASSERT_TRUE(GetFileInformationByHandle(again.get(), &second));
+    ASSERT_TRUE(GetFileInformationByHandle(file.Get(), &first));
+    ASSERT_TRUE(GetFileInformationByHandle(again.Get(), &second));
     EXPECT_EQ(first.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(first.dwFileAttributes & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(first.nFileSizeHigh, 0u);
@@ -262,13 +248,13 @@ TEST(FileHandle, AccessIsWhatWasAskedFor) {
     FileHandle writer(open(folder.wide("w"), GENERIC_WRITE, share_all, CREATE_NEW));
     char byte;
     DWORD count = 9;
-    EXPECT_FALSE(ReadFile(writer.get(), &byte, 1, &count, nullptr));
+    EXPECT_FALSE(ReadFile(writer.Get(), &byte, 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(count, 0u);
     FileHandle reader(open(folder.wide("w"), GENERIC_READ, share_all, OPEN_EXISTING));
-    EXPECT_FALSE(WriteFile(reader.get(), "x", 1, &count, nullptr));
+    EXPECT_FALSE(WriteFile(reader.Get(), "x", 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(SetEndOfFile(reader.get()));
+    EXPECT_FALSE(SetEndOfFile(reader.Get()));
     EXPECT_FALSE(ReadFile(nullptr, &byte, 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -341,21 +327,21 @@ TEST(CreateFile, AlwaysDispositionsThroughALinkInThisProcess) {
     ASSERT_EQ(::symlink(target.c_str(), folder.file("link.log").c_str()), 0);
     {
         FileHandle created(open(folder.wide("link.log"), read_write, 0, OPEN_ALWAYS));
-        ASSERT_TRUE(created.valid());
+        ASSERT_TRUE(created);
         EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-        write_text(created.get(), "kept");
+        write_text(created.Get(), "kept");
     }
     {
         FileHandle reopened(open(folder.wide("link.log"), read_write, 0, OPEN_ALWAYS));
-        ASSERT_TRUE(reopened.valid());
+        ASSERT_TRUE(reopened);
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        EXPECT_EQ(GetFileSize(reopened.get(), nullptr), 4u);
+        EXPECT_EQ(GetFileSize(reopened.Get(), nullptr), 4u);
     }
     {
         FileHandle truncated(open(folder.wide("link.log"), read_write, 0, CREATE_ALWAYS));
-        ASSERT_TRUE(truncated.valid());
+        ASSERT_TRUE(truncated);
         EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-        EXPECT_EQ(GetFileSize(truncated.get(), nullptr), 0u);
+        EXPECT_EQ(GetFileSize(truncated.Get(), nullptr), 0u);
     }
     EXPECT_EQ(contents(target), "");
 }
@@ -415,14 +401,13 @@ TEST(FileShareModes, AWriterSharingNothingShutsOutEveryOtherProcess) {
     for (const DWORD holder_disposition : {DWORD{OPEN_EXISTING}, DWORD{OPEN_ALWAYS}}) {
         std::optional<FileHandle> holder;
         holder.emplace(open(wide(path), GENERIC_WRITE, 0, holder_disposition));
-        ASSERT_TRUE(holder->valid());
+        ASSERT_TRUE(*holder);
         for (const Opener& opener : openers) {
             SCOPED_TRACE(opener.name);
             ChildProcess refused(
                 {"open", path, std::to_string(opener.access), std::to_string(opener.share)});
             EXPECT_EQ(refused.wait(10s), 1) << "0 opened, 1 sharing violation, 2 other failure";
-            EXPECT_FALSE(
-                FileHandle(open(wide(path), opener.access, opener.share, OPEN_EXISTING)).valid());
+            EXPECT_FALSE(FileHandle(open(wide(path), opener.access, opener.share, OPEN_EXISTING)));
             EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
         }
         holder.reset();
@@ -441,7 +426,7 @@ TEST(FileShareModes, AWriterSharingNothingIsRefusedWhileAReaderHoldsTheFile) {
     const auto path = folder.wide("read.log");
     std::ofstream(folder.file("read.log")) << "held";
     FileHandle reader(open(path, GENERIC_READ, share_all, OPEN_EXISTING));
-    ASSERT_TRUE(reader.valid());
+    ASSERT_TRUE(reader);
     ChildProcess refused({"open", folder.file("read.log"), std::to_string(GENERIC_WRITE), "0"});
     EXPECT_EQ(refused.wait(10s), 1);
 }
@@ -469,21 +454,21 @@ TEST(FileHandle, MovesFromTheEnd) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         FileHandle file(open(folder.wide("ten"), read_write, 0, OPEN_EXISTING));
-        ASSERT_TRUE(file.valid());
+        ASSERT_TRUE(file);
         DWORD before = 0;
         if (test.write_first) {
-            write_text(file.get(), "abc");
+            write_text(file.Get(), "abc");
             before = 3;
         }
-        EXPECT_EQ(SetFilePointer(file.get(), test.distance, nullptr, FILE_END), test.expected);
+        EXPECT_EQ(SetFilePointer(file.Get(), test.distance, nullptr, FILE_END), test.expected);
         if (test.expected == INVALID_SET_FILE_POINTER) {
             EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
-            EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT), before);
+            EXPECT_EQ(SetFilePointer(file.Get(), 0, nullptr, FILE_CURRENT), before);
         } else {
             EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-            EXPECT_EQ(SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT), test.expected);
+            EXPECT_EQ(SetFilePointer(file.Get(), 0, nullptr, FILE_CURRENT), test.expected);
         }
-        EXPECT_EQ(GetFileSize(file.get(), nullptr), 10u);
+        EXPECT_EQ(GetFileSize(file.Get(), nullptr), 10u);
     }
 }
 
@@ -492,15 +477,15 @@ TEST(FileHandle, ARefusedMoveFromTheEndKeepsReadingInPlace) {
     TempFolder folder;
     std::ofstream(folder.file("ten")) << "0123456789";
     FileHandle file(open(folder.wide("ten"), GENERIC_READ, share_all, OPEN_EXISTING));
-    EXPECT_EQ(SetFilePointer(file.get(), -20, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(SetFilePointer(file.Get(), -20, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
     char buffer[4] = {};
     DWORD read = 0;
-    ASSERT_TRUE(ReadFile(file.get(), buffer, 2, &read, nullptr));
+    ASSERT_TRUE(ReadFile(file.Get(), buffer, 2, &read, nullptr));
     EXPECT_EQ(std::string(buffer, read), "01");
-    EXPECT_EQ(SetFilePointer(file.get(), -20, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
-    ASSERT_TRUE(ReadFile(file.get(), buffer, 2, &read, nullptr));
+    EXPECT_EQ(SetFilePointer(file.Get(), -20, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+    ASSERT_TRUE(ReadFile(file.Get(), buffer, 2, &read, nullptr));
     EXPECT_EQ(std::string(buffer, read), "23");
-    EXPECT_EQ(SetFilePointer(file.get(), -3, nullptr, FILE_END), 7u);
-    ASSERT_TRUE(ReadFile(file.get(), buffer, 4, &read, nullptr));
+    EXPECT_EQ(SetFilePointer(file.Get(), -3, nullptr, FILE_END), 7u);
+    ASSERT_TRUE(ReadFile(file.Get(), buffer, 4, &read, nullptr));
     EXPECT_EQ(std::string(buffer, read), "789");
 }

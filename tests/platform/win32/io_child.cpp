@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/synch.h"
+#include "platform/unique_handle.h"
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,9 @@ extern char** environ;
 namespace io_test {
 namespace {
 
+using knobset::platform::UniqueFileHandle;
+using knobset::platform::UniqueHandle;
+
 std::u16string wide(std::string_view text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -32,33 +36,30 @@ void say(const char* line) {
 
 // open PATH ACCESS SHARE: 0 opened, 1 sharing violation, 2 another failure.
 int open_mode(char** argv) {
-    const HANDLE file = CreateFileW(wide(argv[0]).c_str(), std::strtoul(argv[1], nullptr, 0),
-                                    std::strtoul(argv[2], nullptr, 0), nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle file(CreateFileW(
+        wide(argv[0]).c_str(), std::strtoul(argv[1], nullptr, 0), std::strtoul(argv[2], nullptr, 0),
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 2;
     }
-    CloseHandle(file);
     return 0;
 }
 
 // create PATH DISPOSITION: 0 opened new, 1 opened an existing file, 2 failed.
 int create_mode(char** argv) {
-    const HANDLE file =
-        CreateFileW(wide(argv[0]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                    std::strtoul(argv[1], nullptr, 0), FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle file(CreateFileW(wide(argv[0]).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                            nullptr, std::strtoul(argv[1], nullptr, 0),
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return 2;
     }
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    CloseHandle(file);
-    return existed ? 1 : 0;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
 }
 
 // hold NAME: takes the mutex, says "held", then waits to be killed.
 int hold_mode(char** argv) {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(argv[0]).c_str());
-    if (mutex == nullptr || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) {
+    const UniqueHandle mutex(CreateMutexW(nullptr, FALSE, wide(argv[0]).c_str()));
+    if (!mutex || WaitForSingleObject(mutex.Get(), 10000) != WAIT_OBJECT_0) {
         return 2;
     }
     say("held");
@@ -68,10 +69,10 @@ int hold_mode(char** argv) {
 
 // count NAME FILE TIMES: adds 1 to the number in FILE, TIMES times, under the mutex.
 int count_mode(char** argv) {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(argv[0]).c_str());
+    const UniqueHandle mutex(CreateMutexW(nullptr, FALSE, wide(argv[0]).c_str()));
     const int times = std::atoi(argv[2]);
     for (int round = 0; round < times; ++round) {
-        if (WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(mutex.Get(), 10000) != WAIT_OBJECT_0) {
             return 2;
         }
         FILE* file = std::fopen(argv[1], "r+");
@@ -84,9 +85,8 @@ int count_mode(char** argv) {
         std::rewind(file);
         std::fprintf(file, "%ld\n", value + 1);
         std::fclose(file);
-        ReleaseMutex(mutex);
+        ReleaseMutex(mutex.Get());
     }
-    CloseHandle(mutex);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/kernel.h"
 #include "platform/synch.h"
+#include "platform/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +28,7 @@ std::u16string wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
 
-class MutexHandle {
-public:
-    explicit MutexHandle(HANDLE handle) : handle_(handle) {}
-    ~MutexHandle() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-        }
-    }
-    MutexHandle(const MutexHandle&) = delete;
-    MutexHandle& operator=(const MutexHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using MutexHandle = knobset::platform::UniqueHandle;
 
 // The lock folder every named mutex of this user uses.
 fs::path lock_folder() {
@@ -60,14 +47,14 @@ long count_alongside(ChildProcess& child, const std::u16string& name, const std:
                      int rounds) {
     MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
     for (int round = 0; round < rounds; ++round) {
-        if (WaitForSingleObject(mutex.get(), 10000) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(mutex.Get(), 10000) != WAIT_OBJECT_0) {
             return -1;
         }
         long value = 0;
         std::ifstream(counter) >> value;
         std::this_thread::yield();
         std::ofstream(counter) << value + 1 << "\n";
-        ReleaseMutex(mutex.get());
+        ReleaseMutex(mutex.Get());
     }
     if (child.wait(30s) != 0) {
         return -1;
@@ -91,20 +78,20 @@ protected:
 TEST_F(NamedMutex, SameNameIsOneObjectInTheProcess) {
     const auto name = unique_name("same");
     MutexHandle first(CreateMutexW(nullptr, FALSE, name.c_str()));
-    ASSERT_NE(first.get(), nullptr);
+    ASSERT_NE(first.Get(), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     MutexHandle second(CreateMutexW(nullptr, FALSE, name.c_str()));
-    ASSERT_NE(second.get(), nullptr);
+    ASSERT_NE(second.Get(), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_NE(first.get(), second.get());
+    EXPECT_NE(first.Get(), second.Get());
     MutexHandle opened(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
-    EXPECT_NE(opened.get(), nullptr);
+    EXPECT_NE(opened.Get(), nullptr);
 
     // Owning it through one handle is owning it through all.
-    ASSERT_EQ(WaitForSingleObject(first.get(), 0), WAIT_OBJECT_0);
-    std::thread other([&] { EXPECT_EQ(WaitForSingleObject(second.get(), 0), WAIT_TIMEOUT); });
+    ASSERT_EQ(WaitForSingleObject(first.Get(), 0), WAIT_OBJECT_0);
+    std::thread other([&] { EXPECT_EQ(WaitForSingleObject(second.Get(), 0), WAIT_TIMEOUT); });
     other.join();
-    EXPECT_TRUE(ReleaseMutex(opened.get()));
+    EXPECT_TRUE(ReleaseMutex(opened.Get()));
 
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, unique_name("never").c_str()), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -112,37 +99,37 @@ TEST_F(NamedMutex, SameNameIsOneObjectInTheProcess) {
 
 TEST_F(NamedMutex, RecursiveOwnershipAndOnlyTheOwnerReleases) {
     MutexHandle mutex(CreateMutexW(nullptr, TRUE, unique_name("recursive").c_str()));
-    ASSERT_EQ(WaitForSingleObject(mutex.get(), INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(mutex.Get(), INFINITE), WAIT_OBJECT_0);
 
     std::thread stranger([&] {
-        EXPECT_FALSE(ReleaseMutex(mutex.get()));
+        EXPECT_FALSE(ReleaseMutex(mutex.Get()));
         EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
-        EXPECT_EQ(WaitForSingleObject(mutex.get(), 20), WAIT_TIMEOUT);
+        EXPECT_EQ(WaitForSingleObject(mutex.Get(), 20), WAIT_TIMEOUT);
     });
     stranger.join();
 
-    EXPECT_TRUE(ReleaseMutex(mutex.get()));
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
     // Still owned once more (the initial ownership).
     std::thread still_blocked(
-        [&] { EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_TIMEOUT); });
+        [&] { EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_TIMEOUT); });
     still_blocked.join();
-    EXPECT_TRUE(ReleaseMutex(mutex.get()));
-    EXPECT_FALSE(ReleaseMutex(mutex.get()));
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+    EXPECT_FALSE(ReleaseMutex(mutex.Get()));
     EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
 }
 
 TEST_F(NamedMutex, AnotherThreadWaitsUntilRelease) {
     MutexHandle mutex(CreateMutexW(nullptr, FALSE, unique_name("wait").c_str()));
-    ASSERT_EQ(WaitForSingleObject(mutex.get(), INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(mutex.Get(), INFINITE), WAIT_OBJECT_0);
     std::atomic<bool> acquired = false;
     std::thread waiter([&] {
-        EXPECT_EQ(WaitForSingleObject(mutex.get(), INFINITE), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(mutex.Get(), INFINITE), WAIT_OBJECT_0);
         acquired = true;
-        ReleaseMutex(mutex.get());
+        ReleaseMutex(mutex.Get());
     });
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(acquired);
-    EXPECT_TRUE(ReleaseMutex(mutex.get()));
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
     waiter.join();
     EXPECT_TRUE(acquired);
 }
@@ -151,24 +138,24 @@ TEST_F(NamedMutex, TimeoutsAreBounded) {
     MutexHandle mutex(CreateMutexW(nullptr, TRUE, unique_name("timeout").c_str()));
     std::thread waiter([&] {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(WaitForSingleObject(mutex.get(), 100), WAIT_TIMEOUT);
+        EXPECT_EQ(WaitForSingleObject(mutex.Get(), 100), WAIT_TIMEOUT);
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_GE(waited, 90ms);
         EXPECT_LT(waited, 5s);
     });
     waiter.join();
-    EXPECT_TRUE(ReleaseMutex(mutex.get()));
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
 }
 
 TEST_F(NamedMutex, AThreadEndingWhileOwningAbandonsIt) {
     for (const auto& name : {unique_name("abandoned"), std::u16string()}) {
         MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.empty() ? nullptr : name.c_str()));
-        std::thread owner([&] { EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0); });
+        std::thread owner([&] { EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0); });
         owner.join();
-        EXPECT_EQ(WaitForSingleObject(mutex.get(), 1000), WAIT_ABANDONED);
-        EXPECT_TRUE(ReleaseMutex(mutex.get()));
-        EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
-        EXPECT_TRUE(ReleaseMutex(mutex.get()));
+        EXPECT_EQ(WaitForSingleObject(mutex.Get(), 1000), WAIT_ABANDONED);
+        EXPECT_TRUE(ReleaseMutex(mutex.Get()));
+        EXPECT_EQ(WaitForSingleObject(mutex.Get(), 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(mutex.Get()));
     }
 }
 
@@ -187,13 +174,13 @@ TEST_F(NamedMutex, AKilledHolderAbandonsIt) {
     ChildProcess child({"hold", std::string(name.begin(), name.end())});
     ASSERT_EQ(child.read_line(10s), "held");
     MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
-    EXPECT_EQ(WaitForSingleObject(mutex.get(), 100), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 100), WAIT_TIMEOUT);
     child.kill();
-    EXPECT_EQ(WaitForSingleObject(mutex.get(), 5000), WAIT_ABANDONED);
-    EXPECT_TRUE(ReleaseMutex(mutex.get()));
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 5000), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
     // Released properly this time: the next owner is told nothing.
-    EXPECT_EQ(WaitForSingleObject(mutex.get(), 5000), WAIT_OBJECT_0);
-    EXPECT_TRUE(ReleaseMutex(mutex.get()));
+    EXPECT_EQ(WaitForSingleObject(mutex.Get(), 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex.Get()));
 }
 
 TEST_F(NamedMutex, ProcessesOfOtherSessionsShareTheLockFolder) {
@@ -216,9 +203,9 @@ TEST_F(NamedMutex, InitialOwnershipIsNotGrantedWhileAnotherProcessHoldsIt) {
     ChildProcess child({"hold", std::string(name.begin(), name.end())});
     ASSERT_EQ(child.read_line(10s), "held");
     MutexHandle mutex(CreateMutexW(nullptr, TRUE, name.c_str()));
-    ASSERT_NE(mutex.get(), nullptr);
+    ASSERT_NE(mutex.Get(), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_FALSE(ReleaseMutex(mutex.get()));
+    EXPECT_FALSE(ReleaseMutex(mutex.Get()));
 }
 
 TEST_F(NamedMutex, LockFolderIsPrivateAndRepaired) {
@@ -280,9 +267,9 @@ TEST_F(NamedMutex, NamesCannotLeaveTheLockFolder) {
         EXPECT_NE(file, "..");
         EXPECT_NE(file, ".");
         MutexHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
-        ASSERT_EQ(WaitForSingleObject(mutex.get(), 1000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(mutex.Get(), 1000), WAIT_OBJECT_0);
         EXPECT_TRUE(fs::exists(folder / file));
-        EXPECT_TRUE(ReleaseMutex(mutex.get()));
+        EXPECT_TRUE(ReleaseMutex(mutex.Get()));
     }
     EXPECT_NE(knobset::win32::lock_file_name(u"a/b"), knobset::win32::lock_file_name(u"a\\b"));
     EXPECT_NE(knobset::win32::lock_file_name(u"a%002Fb"), knobset::win32::lock_file_name(u"a/b"));
