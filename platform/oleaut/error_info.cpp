@@ -2,6 +2,7 @@
 // SetErrorInfo fills and GetErrorInfo empties.
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
+#include "platform/out_of_memory.h"
 
 #include "internal/ref_counted.h"
 
@@ -85,13 +86,11 @@ private:
         return field.copy_to(out);
     }
     HRESULT write(OptionalText& field, const OLECHAR* text) {
-        try {
+        return knobset::platform::ResultOrOutOfMemory([&] {
             std::lock_guard lock(mutex_);
             field.assign(text);
             return S_OK;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+        });
     }
 
     // The object may be handed between threads; its fields change under this lock.
