@@ -8,6 +8,7 @@
 #include "comclass/creator.h"
 #include "knobset/host/holders.h"
 #include "knobset_module.h"
+#include "platform/unique_bstr.h"
 #include "platform/unique_variant.h"
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <memory>
 
 using knobset::Ref;
+using knobset::platform::UniqueBstr;
 using knobset::platform::UniqueVariant;
 
 namespace {
@@ -67,9 +69,9 @@ public:
         void* pointer = nullptr;
         if (base == VT_BSTR) {
             const std::size_t length = std::min<std::size_t>(input.byte(), input.remaining() / 2);
-            text_ = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-            input.fill(text_, length * sizeof(OLECHAR));
-            pointer = (choice & 1) ? nullptr : text_;
+            text_.Reset(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
+            input.fill(text_.Get(), length * sizeof(OLECHAR));
+            pointer = (choice & 1) ? nullptr : text_.Get();
         } else if (base == VT_DISPATCH || base == VT_UNKNOWN) {
             pointer = (choice & 1) ? nullptr : test_object();
         } else if (base == VT_VARIANT && depth < 2) {
@@ -96,14 +98,13 @@ public:
     }
     BuiltVariant(const BuiltVariant&) = delete;
     BuiltVariant& operator=(const BuiltVariant&) = delete;
-    ~BuiltVariant() { SysFreeString(text_); }
 
     VARIANT* get() { return &value_; }
 
 private:
     VARIANT value_;
     alignas(16) std::array<std::uint8_t, 16> storage_{};
-    BSTR text_ = nullptr;
+    UniqueBstr text_;
     std::unique_ptr<BuiltVariant> inner_;
 };
 
