@@ -85,6 +85,32 @@ LSTATUS open_target(Session& session, HKEY key, LPCWSTR subKey, OpenKey& target)
     return append_subkey_path(subKey, target.path);
 }
 
+// For calls that check the handle's access themselves, or need none.
+constexpr REGSAM any_access = 0;
+
+// What every call on a key starts with: a session of the kind and the key the handle
+// names, as open_target finds it with how (an access wanted or a subkey path); body
+// runs on both once they are there.
+template <class How, class Body>
+auto on_target(Session::Kind kind, HKEY key, How how, Body&& body) {
+    Session session(Store::instance(), kind);
+    OpenKey target;
+    if (const LSTATUS status = open_target(session, key, how, target); status != ERROR_SUCCESS) {
+        return decltype(body(session, target))(status);
+    }
+    return std::forward<Body>(body)(session, target);
+}
+
+template <class How, class Body>
+auto reading(HKEY key, How how, Body&& body) {
+    return on_target(Session::Kind::read, key, how, std::forward<Body>(body));
+}
+
+template <class How, class Body>
+auto writing(HKEY key, How how, Body&& body) {
+    return on_target(Session::Kind::write, key, how, std::forward<Body>(body));
+}
+
 // Copies data to a caller's buffer as the query functions do: sizes in bytes, the
 // needed size with ERROR_MORE_DATA when the buffer is too small.
 LSTATUS give_data(const std::vector<BYTE>& data, LPBYTE buffer, LPDWORD size) {
@@ -240,76 +266,71 @@ void prepare_for_caller(DWORD flags, DWORD& type, std::vector<BYTE>& data) {
 
 // Opening an existing key changes nothing and needs no write: a read session answers
 // nullopt when the key must be created.
-std::optional<LSTATUS> open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, Session::Kind kind,
-                                      HKEY& result, LPDWORD disposition) {
-    Session session(Store::instance(), kind);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, subKey, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (target.path.size() > max_key_depth) {
-        return status_of(ERROR_BADKEY);
-    }
-    target.access = desired;
-    DWORD outcome = REG_OPENED_EXISTING_KEY;
-    if (session.find(target) != nullptr) {
-        result = session.add_handle(std::move(target));
-    } else if (kind == Session::Kind::read) {
-        return std::nullopt;
-    } else {
-        // The handle first: once the key is in the tree (a transaction's tree keeps it
-        // even if this call fails) or in the file, nothing may fail.
-        const HKEY handle = session.add_handle(target);
-        try {
-            Key* created = &session.tree().roots[target.root];
-            for (const auto& part : target.path) {
-                created = &created->add_subkey(part);
+using StatusOrCreate = std::optional<LSTATUS>;
+StatusOrCreate open_or_create(HKEY key, LPCWSTR subKey, REGSAM desired, Session::Kind kind,
+                              HKEY& result, LPDWORD disposition) {
+    return on_target(kind, key, subKey, [&](Session& session, OpenKey& target) -> StatusOrCreate {
+        if (target.path.size() > max_key_depth) {
+            return status_of(ERROR_BADKEY);
+        }
+        target.access = desired;
+        DWORD outcome = REG_OPENED_EXISTING_KEY;
+        if (session.find(target) != nullptr) {
+            result = session.add_handle(std::move(target));
+        } else if (kind == Session::Kind::read) {
+            return std::nullopt;
+        } else {
+            // The handle first: once the key is in the tree (a transaction's tree keeps it
+            // even if this call fails) or in the file, nothing may fail.
+            const HKEY handle = session.add_handle(target);
+            try {
+                Key* created = &session.tree().roots[target.root];
+                for (const auto& part : target.path) {
+                    created = &created->add_subkey(part);
+                }
+            } catch (...) {
+                session.close_handle(handle);
+                throw;
             }
-        } catch (...) {
-            session.close_handle(handle);
-            throw;
+            if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
+                session.close_handle(handle);
+                return status;
+            }
+            result = handle;
+            outcome = REG_CREATED_NEW_KEY;
         }
-        if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
-            session.close_handle(handle);
-            return status;
+        if (disposition != nullptr) {
+            *disposition = outcome;
         }
-        result = handle;
-        outcome = REG_CREATED_NEW_KEY;
-    }
-    if (disposition != nullptr) {
-        *disposition = outcome;
-    }
-    return status_of(ERROR_SUCCESS);
+        return status_of(ERROR_SUCCESS);
+    });
 }
 
 LSTATUS delete_key(HKEY key, LPCWSTR subKey) {
     if (subKey == nullptr) {
         return status_of(ERROR_INVALID_PARAMETER);
     }
-    Session session(Store::instance(), Session::Kind::write);
-    OpenKey target;
-    if (const LSTATUS status = open_target(session, key, subKey, target); status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (target.path.empty()) {
-        return status_of(ERROR_ACCESS_DENIED); // a root key
-    }
-    const Key* found = session.find(target);
-    if (found == nullptr) {
-        return status_of(ERROR_FILE_NOT_FOUND);
-    }
-    if (!found->subkeys().empty()) {
-        return status_of(ERROR_ACCESS_DENIED);
-    }
-    // Copied before the write: once the key is gone from the file, nothing may fail.
-    const KeyPath deleted = target.path;
-    target.path.pop_back();
-    session.find(target)->remove_subkey(deleted.back());
-    if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
-        return status;
-    }
-    session.mark_deleted(target.root, deleted);
-    return status_of(ERROR_SUCCESS);
+    return writing(key, subKey, [](Session& session, OpenKey& target) {
+        if (target.path.empty()) {
+            return status_of(ERROR_ACCESS_DENIED); // a root key
+        }
+        const Key* found = session.find(target);
+        if (found == nullptr) {
+            return status_of(ERROR_FILE_NOT_FOUND);
+        }
+        if (!found->subkeys().empty()) {
+            return status_of(ERROR_ACCESS_DENIED);
+        }
+        // Copied before the write: once the key is gone from the file, nothing may fail.
+        const KeyPath deleted = target.path;
+        target.path.pop_back();
+        session.find(target)->remove_subkey(deleted.back());
+        if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
+            return status;
+        }
+        session.mark_deleted(target.root, deleted);
+        return status_of(ERROR_SUCCESS);
+    });
 }
 
 } // namespace
@@ -338,18 +359,14 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PH
             return status_of(ERROR_INVALID_PARAMETER);
         }
         *result = nullptr;
-        Session session(Store::instance(), Session::Kind::read);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, subKey, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        if (session.find(target) == nullptr) {
-            return status_of(ERROR_FILE_NOT_FOUND);
-        }
-        target.access = desired;
-        *result = session.add_handle(std::move(target));
-        return status_of(ERROR_SUCCESS);
+        return reading(key, subKey, [&](Session& session, OpenKey& target) {
+            if (session.find(target) == nullptr) {
+                return status_of(ERROR_FILE_NOT_FOUND);
+            }
+            target.access = desired;
+            *result = session.add_handle(std::move(target));
+            return status_of(ERROR_SUCCESS);
+        });
     });
 }
 
@@ -373,14 +390,10 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, co
         if (name.size() > max_value_name_length || !is_storable_name(name)) {
             return status_of(ERROR_INVALID_PARAMETER);
         }
-        Session session(Store::instance(), Session::Kind::write);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, KEY_SET_VALUE, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        session.find(target)->set_value(name, type, std::vector<BYTE>(data, data + dataSize));
-        return session.commit();
+        return writing(key, KEY_SET_VALUE, [&](Session& session, const OpenKey& target) {
+            session.find(target)->set_value(name, type, std::vector<BYTE>(data, data + dataSize));
+            return session.commit();
+        });
     });
 }
 
@@ -390,20 +403,16 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD ty
         if (data != nullptr && dataSize == nullptr) {
             return status_of(ERROR_INVALID_PARAMETER);
         }
-        Session session(Store::instance(), Session::Kind::read);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        const Value* value = session.find(target)->find_value(view(valueName));
-        if (value == nullptr) {
-            return status_of(ERROR_FILE_NOT_FOUND);
-        }
-        if (type != nullptr) {
-            *type = value->type;
-        }
-        return give_data(value->data, data, dataSize);
+        return reading(key, KEY_QUERY_VALUE, [&](Session& session, const OpenKey& target) {
+            const Value* value = session.find(target)->find_value(view(valueName));
+            if (value == nullptr) {
+                return status_of(ERROR_FILE_NOT_FOUND);
+            }
+            if (type != nullptr) {
+                *type = value->type;
+            }
+            return give_data(value->data, data, dataSize);
+        });
     });
 }
 
@@ -415,53 +424,46 @@ LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName, DWORD f
             (expandAsked && (flags & RRF_RT_ANY) != RRF_RT_ANY)) {
             return status_of(ERROR_INVALID_PARAMETER);
         }
-        Session session(Store::instance(), Session::Kind::read);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
+        return reading(key, any_access, [&](Session& session, OpenKey& target) {
+            if (subKey == nullptr && !has_access(target, KEY_QUERY_VALUE)) {
+                return status_of(ERROR_ACCESS_DENIED);
+            }
+            if (const LSTATUS status = append_subkey_path(subKey, target.path);
+                status != ERROR_SUCCESS) {
+                return status;
+            }
+            const Key* found = session.find(target);
+            const Value* value = found == nullptr ? nullptr : found->find_value(view(valueName));
+            if (value == nullptr) {
+                return status_of(ERROR_FILE_NOT_FOUND);
+            }
+            DWORD givenType = value->type;
+            std::vector<BYTE> given = value->data;
+            prepare_for_caller(flags, givenType, given);
+            if (!type_accepted(flags, givenType, given.size())) {
+                return status_of(ERROR_UNSUPPORTED_TYPE);
+            }
+            if (type != nullptr) {
+                *type = givenType;
+            }
+            const DWORD capacity = dataSize == nullptr ? 0 : *dataSize;
+            const LSTATUS status = give_data(given, static_cast<LPBYTE>(data), dataSize);
+            if (status == ERROR_MORE_DATA && (flags & RRF_ZEROONFAILURE) != 0) {
+                std::memset(data, 0, capacity);
+            }
             return status;
-        }
-        if (subKey == nullptr && !has_access(target, KEY_QUERY_VALUE)) {
-            return status_of(ERROR_ACCESS_DENIED);
-        }
-        if (const LSTATUS status = append_subkey_path(subKey, target.path);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        const Key* found = session.find(target);
-        const Value* value = found == nullptr ? nullptr : found->find_value(view(valueName));
-        if (value == nullptr) {
-            return status_of(ERROR_FILE_NOT_FOUND);
-        }
-        DWORD givenType = value->type;
-        std::vector<BYTE> given = value->data;
-        prepare_for_caller(flags, givenType, given);
-        if (!type_accepted(flags, givenType, given.size())) {
-            return status_of(ERROR_UNSUPPORTED_TYPE);
-        }
-        if (type != nullptr) {
-            *type = givenType;
-        }
-        const DWORD capacity = dataSize == nullptr ? 0 : *dataSize;
-        const LSTATUS status = give_data(given, static_cast<LPBYTE>(data), dataSize);
-        if (status == ERROR_MORE_DATA && (flags & RRF_ZEROONFAILURE) != 0) {
-            std::memset(data, 0, capacity);
-        }
-        return status;
+        });
     });
 }
 
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     return guarded([&] {
-        Session session(Store::instance(), Session::Kind::write);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, KEY_SET_VALUE, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        if (!session.find(target)->remove_value(view(valueName))) {
-            return status_of(ERROR_FILE_NOT_FOUND);
-        }
-        return session.commit();
+        return writing(key, KEY_SET_VALUE, [&](Session& session, OpenKey& target) {
+            if (!session.find(target)->remove_value(view(valueName))) {
+                return status_of(ERROR_FILE_NOT_FOUND);
+            }
+            return session.commit();
+        });
     });
 }
 
@@ -475,41 +477,38 @@ LSTATUS WINAPI RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM, DWORD) {
 
 LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     return guarded([&] {
-        Session session(Store::instance(), Session::Kind::write);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, target); status != ERROR_SUCCESS) {
-            return status;
-        }
-        const std::size_t ownDepth = target.path.size();
-        if (const LSTATUS status = append_subkey_path(subKey, target.path);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        Key* found = session.find(target);
-        if (found == nullptr) {
-            return status_of(ERROR_FILE_NOT_FOUND);
-        }
-        std::vector<KeyPath> deleted;
-        if (target.path.size() == ownDepth) {
-            // No subkey: empty the key itself, which stays.
-            for (const auto& [folded, child] : found->subkeys()) {
-                deleted.push_back(target.path);
-                deleted.back().push_back(child.name());
+        return writing(key, any_access, [&](Session& session, OpenKey& target) {
+            const std::size_t ownDepth = target.path.size();
+            if (const LSTATUS status = append_subkey_path(subKey, target.path);
+                status != ERROR_SUCCESS) {
+                return status;
             }
-            found->clear();
-        } else {
-            deleted.push_back(target.path);
-            const std::u16string name = target.path.back();
-            target.path.pop_back();
-            session.find(target)->remove_subkey(name);
-        }
-        if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
-            return status;
-        }
-        for (const auto& path : deleted) {
-            session.mark_deleted(target.root, path);
-        }
-        return status_of(ERROR_SUCCESS);
+            Key* found = session.find(target);
+            if (found == nullptr) {
+                return status_of(ERROR_FILE_NOT_FOUND);
+            }
+            std::vector<KeyPath> deleted;
+            if (target.path.size() == ownDepth) {
+                // No subkey: empty the key itself, which stays.
+                for (const auto& [folded, child] : found->subkeys()) {
+                    deleted.push_back(target.path);
+                    deleted.back().push_back(child.name());
+                }
+                found->clear();
+            } else {
+                deleted.push_back(target.path);
+                const std::u16string name = target.path.back();
+                target.path.pop_back();
+                session.find(target)->remove_subkey(name);
+            }
+            if (const LSTATUS status = session.commit(); status != ERROR_SUCCESS) {
+                return status;
+            }
+            for (const auto& path : deleted) {
+                session.mark_deleted(target.root, path);
+            }
+            return status_of(ERROR_SUCCESS);
+        });
     });
 }
 
@@ -519,19 +518,15 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen
         if (name == nullptr || nameLength == nullptr) {
             return status_of(ERROR_INVALID_PARAMETER);
         }
-        Session session(Store::instance(), Session::Kind::read);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, KEY_ENUMERATE_SUB_KEYS, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        const Key* subkey = session.find(target)->subkey_at(index);
-        if (subkey == nullptr) {
-            return status_of(ERROR_NO_MORE_ITEMS);
-        }
-        give_empty_class(keyClass, classLength);
-        give_no_time(lastWriteTime);
-        return give_name(subkey->name(), name, nameLength);
+        return reading(key, KEY_ENUMERATE_SUB_KEYS, [&](Session& session, OpenKey& target) {
+            const Key* subkey = session.find(target)->subkey_at(index);
+            if (subkey == nullptr) {
+                return status_of(ERROR_NO_MORE_ITEMS);
+            }
+            give_empty_class(keyClass, classLength);
+            give_no_time(lastWriteTime);
+            return give_name(subkey->name(), name, nameLength);
+        });
     });
 }
 
@@ -542,23 +537,19 @@ LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD va
             (data != nullptr && dataSize == nullptr)) {
             return status_of(ERROR_INVALID_PARAMETER);
         }
-        Session session(Store::instance(), Session::Kind::read);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        const auto& values = session.find(target)->values();
-        if (index >= values.size()) {
-            return status_of(ERROR_NO_MORE_ITEMS);
-        }
-        const Value& value = values[index];
-        if (type != nullptr) {
-            *type = value.type;
-        }
-        const LSTATUS nameStatus = give_name(value.name, valueName, valueNameLength);
-        const LSTATUS dataStatus = give_data(value.data, data, dataSize);
-        return nameStatus != ERROR_SUCCESS ? nameStatus : dataStatus;
+        return reading(key, KEY_QUERY_VALUE, [&](Session& session, OpenKey& target) {
+            const auto& values = session.find(target)->values();
+            if (index >= values.size()) {
+                return status_of(ERROR_NO_MORE_ITEMS);
+            }
+            const Value& value = values[index];
+            if (type != nullptr) {
+                *type = value.type;
+            }
+            const LSTATUS nameStatus = give_name(value.name, valueName, valueNameLength);
+            const LSTATUS dataStatus = give_data(value.data, data, dataSize);
+            return nameStatus != ERROR_SUCCESS ? nameStatus : dataStatus;
+        });
     });
 }
 
@@ -567,38 +558,34 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, 
                                 LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                                 LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
     return guarded([&] {
-        Session session(Store::instance(), Session::Kind::read);
-        OpenKey target;
-        if (const LSTATUS status = open_target(session, key, KEY_QUERY_VALUE, target);
-            status != ERROR_SUCCESS) {
-            return status;
-        }
-        const Key& found = *session.find(target);
-        const auto give = [](LPDWORD out, std::size_t number) {
-            if (out != nullptr) {
-                *out = static_cast<DWORD>(number);
+        return reading(key, KEY_QUERY_VALUE, [&](Session& session, OpenKey& target) {
+            const Key& found = *session.find(target);
+            const auto give = [](LPDWORD out, std::size_t number) {
+                if (out != nullptr) {
+                    *out = static_cast<DWORD>(number);
+                }
+            };
+            std::size_t longestSubkey = 0;
+            for (const auto& [folded, subkey] : found.subkeys()) {
+                longestSubkey = std::max(longestSubkey, subkey.name().size());
             }
-        };
-        std::size_t longestSubkey = 0;
-        for (const auto& [folded, subkey] : found.subkeys()) {
-            longestSubkey = std::max(longestSubkey, subkey.name().size());
-        }
-        std::size_t longestName = 0;
-        std::size_t largestData = 0;
-        for (const auto& value : found.values()) {
-            longestName = std::max(longestName, value.name.size());
-            largestData = std::max(largestData, value.data.size());
-        }
-        give_empty_class(keyClass, classLength);
-        give(subKeys, found.subkeys().size());
-        give(maxSubKeyLength, longestSubkey);
-        give(maxClassLength, 0);
-        give(values, found.values().size());
-        give(maxValueNameLength, longestName);
-        give(maxValueLength, largestData);
-        give(securityDescriptorSize, 0);
-        give_no_time(lastWriteTime);
-        return status_of(ERROR_SUCCESS);
+            std::size_t longestName = 0;
+            std::size_t largestData = 0;
+            for (const auto& value : found.values()) {
+                longestName = std::max(longestName, value.name.size());
+                largestData = std::max(largestData, value.data.size());
+            }
+            give_empty_class(keyClass, classLength);
+            give(subKeys, found.subkeys().size());
+            give(maxSubKeyLength, longestSubkey);
+            give(maxClassLength, 0);
+            give(values, found.values().size());
+            give(maxValueNameLength, longestName);
+            give(maxValueLength, largestData);
+            give(securityDescriptorSize, 0);
+            give_no_time(lastWriteTime);
+            return status_of(ERROR_SUCCESS);
+        });
     });
 }
 
