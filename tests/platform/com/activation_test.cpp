@@ -7,6 +7,7 @@
 
 #include "platform/com.h"
 #include "platform/com_ptr.h"
+#include "platform/unique_memory.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -77,11 +78,10 @@ TEST_F(ActivationTest, CreatesRegisteredClassByProgId) {
         CoCreateInstance(fromProgId, nullptr, CLSCTX_ALL, uuidof<ITestValue>(), object.PutVoid()),
         S_OK);
 
-    LPOLESTR backwards = nullptr;
+    knobset::platform::UniqueTaskMemory<OLECHAR> backwards;
     set_text(u"CLSID\\" + class_text(CLSID_TestObject) + u"\\ProgID", progId);
-    ASSERT_EQ(ProgIDFromCLSID(CLSID_TestObject, &backwards), S_OK);
-    EXPECT_EQ(std::u16string(backwards), progId);
-    CoTaskMemFree(backwards);
+    ASSERT_EQ(ProgIDFromCLSID(CLSID_TestObject, backwards.Put()), S_OK);
+    EXPECT_EQ(std::u16string(backwards.Get()), progId);
 }
 
 TEST_F(ActivationTest, UnknownProgIdIsNoClassString) {

@@ -3,6 +3,7 @@
 #include "registry_sandbox.h"
 
 #include "platform/com.h"
+#include "platform/unique_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,11 @@ TEST(GuidText, FormatsBracedUpperCase) {
     EXPECT_EQ(StringFromGUID2(sample, text, 39), 39);
     EXPECT_EQ(std::u16string(text), sample_text);
 
-    LPOLESTR allocated = nullptr;
-    ASSERT_EQ(StringFromCLSID(sample, &allocated), S_OK);
-    EXPECT_EQ(std::u16string(allocated), sample_text);
-    CoTaskMemFree(allocated);
-    ASSERT_EQ(StringFromIID(sample, &allocated), S_OK);
-    EXPECT_EQ(std::u16string(allocated), sample_text);
-    CoTaskMemFree(allocated);
+    knobset::platform::UniqueTaskMemory<OLECHAR> allocated;
+    ASSERT_EQ(StringFromCLSID(sample, allocated.Put()), S_OK);
+    EXPECT_EQ(std::u16string(allocated.Get()), sample_text);
+    ASSERT_EQ(StringFromIID(sample, allocated.Put()), S_OK);
+    EXPECT_EQ(std::u16string(allocated.Get()), sample_text);
 }
 
 TEST(GuidText, TooSmallBufferGivesZeroAndWritesNothing) {
