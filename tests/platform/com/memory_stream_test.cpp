@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -81,6 +82,19 @@ TEST_F(MemoryStreamTest, SetSizeTruncatesAndExtends) {
     EXPECT_EQ(size(), 2u);
     seek(0, STREAM_SEEK_SET);
     EXPECT_EQ(read(stream_.Get(), 10), "ab");
+}
+
+TEST_F(MemoryStreamTest, ASizePastWhatMemoryCanHoldIsAFullMedium) {
+    write("kept");
+    ULARGE_INTEGER huge{};
+    huge.QuadPart = ~0ULL;
+    EXPECT_EQ(stream_->SetSize(huge), STG_E_MEDIUMFULL);
+    EXPECT_EQ(seek(std::numeric_limits<LONGLONG>::max(), STREAM_SEEK_SET),
+              static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max()));
+    ULONG written = 1;
+    EXPECT_EQ(stream_->Write("x", 1, &written), STG_E_MEDIUMFULL);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(size(), 4u) << "a refused size leaves the bytes as they were";
 }
 
 TEST_F(MemoryStreamTest, ClonesShareBytesButNotPosition) {
