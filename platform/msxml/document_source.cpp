@@ -3,7 +3,7 @@
 #include "parse_location.h"
 #include "utf.h"
 
-#include "internal/utf8.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <cstdio>
