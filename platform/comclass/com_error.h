@@ -5,9 +5,8 @@
 
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
-#include "platform/kernel.h"
+#include "platform/system_message.h"
 #include "platform/unique_bstr.h"
-#include "platform/unique_memory.h"
 
 #include <cstdint>
 #include <string>
@@ -38,27 +37,6 @@ inline void AppendAscii(ErrorText& text, const char* ascii) {
 
 } // namespace Detail
 
-// The system's message-table text for code in the user's default language, without its
-// final line break; empty when the system has none.
-inline ErrorText SystemMessageText(HRESULT code) {
-    knobset::platform::UniqueLocalMemory<WCHAR> owned;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-        reinterpret_cast<LPWSTR>(owned.Put()), 0, nullptr);
-    if (length == 0 || !owned) {
-        return {};
-    }
-    ErrorText text(owned.Get(), length);
-    if (!text.empty() && text.back() == OLESTR('\n')) {
-        text.pop_back();
-        if (!text.empty() && text.back() == OLESTR('\r')) {
-            text.pop_back();
-        }
-    }
-    return text;
-}
-
 // What stands for a code the system has no text for: dispatch-defined codes by their
 // number, everything else by its value.
 inline ErrorText ReplacementMessageText(HRESULT code) {
@@ -75,7 +53,7 @@ inline ErrorText ReplacementMessageText(HRESULT code) {
 }
 
 inline ErrorText ErrorMessageText(HRESULT code) {
-    ErrorText text = SystemMessageText(code);
+    ErrorText text = knobset::platform::SystemMessageText(static_cast<DWORD>(code));
     return text.empty() ? ReplacementMessageText(code) : text;
 }
 

@@ -1,5 +1,6 @@
 #include "comclass/registry_script.h"
 
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 
 #include <array>
@@ -23,21 +24,7 @@ HRESULT ScriptBadData() noexcept {
 
 namespace {
 
-WCHAR asciiUpper(WCHAR c) noexcept {
-    return (c >= 'a' && c <= 'z') ? static_cast<WCHAR>(c - 'a' + 'A') : c;
-}
-
-bool equalsIgnoringCase(TextView a, TextView b) noexcept {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiUpper(a[i]) != asciiUpper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using knobset::platform::AsciiUpper;
 
 bool isSpace(WCHAR c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -49,7 +36,7 @@ struct Token {
 
     bool is(TextView word) const noexcept { return !quoted && text == word; }
     bool isKeyword(TextView word) const noexcept {
-        return !quoted && equalsIgnoringCase(text, word);
+        return !quoted && knobset::platform::EqualsIgnoringAsciiCase(word, text);
     }
 };
 
@@ -152,8 +139,8 @@ std::optional<DWORD> readNumber(TextView text) {
         unsigned digit;
         if (c >= '0' && c <= '9') {
             digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && asciiUpper(c) >= 'A' && asciiUpper(c) <= 'F') {
-            digit = static_cast<unsigned>(asciiUpper(c) - 'A' + 10);
+        } else if (base == 16 && AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F') {
+            digit = static_cast<unsigned>(AsciiUpper(c) - 'A' + 10);
         } else {
             return std::nullopt;
         }
@@ -329,8 +316,8 @@ private:
 bool ReplacementLess::operator()(TextView a, TextView b) const noexcept {
     const size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < common; ++i) {
-        const WCHAR x = asciiUpper(a[i]);
-        const WCHAR y = asciiUpper(b[i]);
+        const WCHAR x = AsciiUpper(a[i]);
+        const WCHAR y = AsciiUpper(b[i]);
         if (x != y) {
             return x < y;
         }

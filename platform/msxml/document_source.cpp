@@ -3,7 +3,8 @@
 #include "parse_location.h"
 #include "utf.h"
 
-#include "internal/utf8.h"
+#include "platform/ascii_case.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,21 +24,8 @@ ParseFailure file_failure(HRESULT code, std::u16string reason) {
     return failure;
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using platform::AsciiLower;
+using platform::EqualsIgnoringAsciiCase;
 
 // The encoding named by an XML declaration at the very start, or empty.
 std::string_view declared_encoding(std::string_view bytes) {
@@ -96,7 +84,7 @@ int hex_value(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    c = lower(c);
+    c = AsciiLower(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
@@ -117,11 +105,12 @@ std::optional<std::string> decode_document_bytes(std::string_view bytes, ParseFa
         return from_utf16(bytes, true, failure);
     }
     const auto encoding = declared_encoding(bytes);
-    if (encoding.empty() || equal_ignoring_case(encoding, "utf-8") ||
-        equal_ignoring_case(encoding, "us-ascii")) {
+    if (encoding.empty() || EqualsIgnoringAsciiCase(encoding, "utf-8") ||
+        EqualsIgnoringAsciiCase(encoding, "us-ascii")) {
         return std::string(bytes);
     }
-    if (equal_ignoring_case(encoding, "iso-8859-1") || equal_ignoring_case(encoding, "latin1")) {
+    if (EqualsIgnoringAsciiCase(encoding, "iso-8859-1") ||
+        EqualsIgnoringAsciiCase(encoding, "latin1")) {
         return from_latin1(bytes);
     }
     failure = file_failure(E_FAIL, u"System does not support the specified encoding.");
@@ -170,7 +159,7 @@ std::optional<std::string> read_document_file(const std::string& path, ParseFail
 
 std::string local_path(std::string_view location) {
     std::string path;
-    if (equal_ignoring_case(location.substr(0, 7), "file://")) {
+    if (EqualsIgnoringAsciiCase(location.substr(0, 7), "file://")) {
         location.remove_prefix(7);
         for (std::size_t i = 0; i < location.size(); ++i) {
             if (location[i] == '%' && i + 2 < location.size() && hex_value(location[i + 1]) >= 0 &&

@@ -2,7 +2,7 @@
 
 #include "utf.h"
 
-#include "internal/utf8.h"
+#include "platform/utf8.h"
 
 namespace knobset::msxml {
 

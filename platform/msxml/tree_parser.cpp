@@ -12,7 +12,7 @@
 #include "references.h"
 #include "tree_walk.h"
 
-#include "internal/utf8.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // them are the same walk, and the writer is bounded by the count besides.
 #include "utf.h"
 
-#include "internal/utf8.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 

@@ -5,6 +5,8 @@
 #include "variant_types.h"
 #include "variant_values.h"
 
+#include "platform/ascii_case.h"
+
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -183,30 +185,17 @@ std::optional<Number> number_of(const VARIANT& value) {
     }
 }
 
-bool equals_ignoring_case(std::u16string_view text, std::u16string_view word) {
-    if (text.size() != word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i] >= u'A' && text[i] <= u'Z' ? text[i] - u'A' + u'a' : text[i];
-        if (c != word[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 HRESULT to_bool(const VARIANT& value, VARIANT& result) {
     result.llVal = 0;
     result.vt = VT_BOOL;
     if (value.vt == VT_BSTR) {
         const std::u16string_view text(reinterpret_cast<const char16_t*>(value.bstrVal),
                                        SysStringLen(value.bstrVal));
-        if (equals_ignoring_case(text, u"true")) {
+        if (knobset::platform::EqualsIgnoringAsciiCase(text, u"true")) {
             result.boolVal = VARIANT_TRUE;
             return S_OK;
         }
-        if (equals_ignoring_case(text, u"false")) {
+        if (knobset::platform::EqualsIgnoringAsciiCase(text, u"false")) {
             result.boolVal = VARIANT_FALSE;
             return S_OK;
         }

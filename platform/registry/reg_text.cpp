@@ -1,7 +1,7 @@
 #include "reg_text.h"
 
-#include "internal/utf8.h"
 #include "platform/registry.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,8 +3,8 @@
 #include "platform/registry.h"
 
 #include "case_fold.h"
-#include "internal/utf8.h"
 #include "platform/out_of_memory.h"
+#include "platform/utf8.h"
 #include "registry_store.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The ANSI code page is UTF-8 here, so CP_ACP, CP_THREAD_ACP and CP_UTF8 convert alike
 // and follow the rules Windows has for CP_UTF8.
-#include "internal/utf8.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <climits>

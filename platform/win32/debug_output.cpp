@@ -1,7 +1,6 @@
 // Debugger output: standard error, as UTF-8, exactly the text given.
-#include "internal/utf8.h"
-
 #include "platform/debug.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <string_view>

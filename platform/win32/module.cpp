@@ -1,7 +1,7 @@
 // Modules are the dynamic loader's libraries; a module handle is the handle dlopen gives,
 // and the executable is the loader's handle for the main program.
-#include "internal/utf8.h"
 #include "platform/kernel.h"
+#include "platform/utf8.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,8 +1,7 @@
 #include "native_path.h"
 
-#include "internal/utf8.h"
-
 #include "platform/kernel.h"
+#include "platform/utf8.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
 // The desktop folder and folder creation.
 #include "file_errors.h"
-#include "internal/utf8.h"
 #include "native_path.h"
 
 #include "platform/kernel.h"
 #include "platform/shell.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "wide_format.h"
 
-#include "internal/utf8.h"
+#include "platform/utf8.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "failure.h"
 
-#include "platform/kernel.h"
+#include "platform/system_message.h"
 #include "utf8.h"
 
 #include <cstdio>
@@ -15,15 +15,7 @@ std::string code_of(HRESULT result) {
 }
 
 std::string message_of(HRESULT result) {
-    WCHAR buffer[512];
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(result), 0, buffer,
-                                        sizeof buffer / sizeof buffer[0], nullptr);
-    WideView text(buffer, length);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
-        text.remove_suffix(1);
-    }
-    return to_utf8(text);
+    return to_utf8(platform::SystemMessageText(static_cast<DWORD>(result)));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/utf8.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,21 +12,14 @@ namespace knobset::tool {
 using Wide = std::basic_string<WCHAR>;
 using WideView = std::basic_string_view<WCHAR>;
 
-// One code point read from UTF-16. A lone surrogate is reported as itself with
-// lone == true, so that each output format can show it in its own way.
-struct CodePoint {
-    std::uint32_t value;
-    bool lone;
-};
+using unicode::CodePoint;
+using unicode::next_code_point;
 
-// Reads the code point at text[position] and advances position past it.
-CodePoint next_code_point(WideView text, std::size_t& position);
-
-void append_utf8(std::string& out, std::uint32_t code_point);
+void append_utf8(std::string& out, char32_t code_point);
 
 // Lone surrogates become U+FFFD.
 std::string to_utf8(WideView text);
-// Invalid bytes become U+FFFD.
+// Each byte of an ill-formed sequence becomes one U+FFFD.
 Wide from_utf8(std::string_view text);
 
 } // namespace knobset::tool

@@ -4,6 +4,9 @@
 #include "rc_lexer.h"
 #include "version_block.h"
 
+#include "platform/ascii_case.h"
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -166,9 +169,7 @@ private:
             resource.typeNumber = rt_rcdata;
         } else {
             std::string upper = type;
-            std::ranges::transform(upper, upper.begin(), [](unsigned char c) {
-                return static_cast<char>(std::toupper(c));
-            });
+            std::ranges::transform(upper, upper.begin(), platform::AsciiUpper<char>);
             resource.typeText = widen(upper, line);
         }
         resource.nameNumber = name;
@@ -339,38 +340,11 @@ Script parse_script(std::string_view source, const std::filesystem::path& folder
 }
 
 std::u16string widen(std::string_view text, unsigned line) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80         ? 1
-                                   : (lead >> 5) == 6  ? 2
-                                   : (lead >> 4) == 14 ? 3
-                                   : (lead >> 3) == 30 ? 4
-                                                       : 0;
-        if (length == 0 || i + length > text.size()) {
-            throw RcError(line, "text is not valid UTF-8");
-        }
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                throw RcError(line, "text is not valid UTF-8");
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            throw RcError(line, "text is not valid UTF-8");
-        }
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-        i += length;
+    auto wide = unicode::strict_utf16_from_utf8(text);
+    if (!wide) {
+        throw RcError(line, "text is not valid UTF-8");
     }
-    return out;
+    return std::move(*wide);
 }
 
 } // namespace knobset::rc

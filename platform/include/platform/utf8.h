@@ -1,6 +1,7 @@
-// UTF-8 <-> UTF-16 transcoding for the platform areas: code pages, paths, the registry
-// store, XML text. Each walker hands the code units it produces to a sink one at a
-// time, so callers can count, fill a bounded buffer or build a string with the same pass.
+// UTF-8 <-> UTF-16 transcoding for every room on both targets: code pages, paths, the
+// registry store, XML text, the tool's edges. Each walker hands the code units it produces
+// to a sink one at a time, so callers can count, fill a bounded buffer or build a string
+// with the same pass. UTF-16 comes in as char16_t or as the target's 16-bit wchar_t.
 #pragma once
 
 #include <cstddef>
@@ -63,10 +64,15 @@ inline Utf8Sequence decode_sequence(std::string_view text) {
     return {value, length, true};
 }
 
-// Decodes UTF-8. An ill-formed sequence becomes one U+FFFD per maximal subpart, or
-// stops the walk with false when strict.
+// What a decode makes of an ill-formed sequence.
+enum class IllFormed {
+    stop,                    // the walk ends with false
+    replace_maximal_subpart, // one U+FFFD for the whole maximal subpart
+    replace_each_byte,       // one U+FFFD per byte of it
+};
+
 template <class Sink>
-bool decode_utf8(std::string_view text, bool strict, Sink&& sink) {
+bool decode_utf8(std::string_view text, IllFormed ill_formed, Sink&& sink) {
     std::size_t at = 0;
     while (at < text.size()) {
         const auto lead = static_cast<unsigned char>(text[at]);
@@ -76,13 +82,16 @@ bool decode_utf8(std::string_view text, bool strict, Sink&& sink) {
             continue;
         }
         const auto sequence = decode_sequence(text.substr(at));
-        at += sequence.length;
         if (!sequence.valid) {
-            if (strict) {
+            if (ill_formed == IllFormed::stop) {
                 return false;
             }
             sink(replacement_character);
-        } else if (sequence.value >= 0x10000) {
+            at += ill_formed == IllFormed::replace_each_byte ? 1 : sequence.length;
+            continue;
+        }
+        at += sequence.length;
+        if (sequence.value >= 0x10000) {
             const char32_t value = sequence.value - 0x10000;
             sink(static_cast<char16_t>(0xD800 + (value >> 10)));
             sink(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
@@ -91,6 +100,13 @@ bool decode_utf8(std::string_view text, bool strict, Sink&& sink) {
         }
     }
     return true;
+}
+
+// Decodes UTF-8. An ill-formed sequence becomes one U+FFFD per maximal subpart, or
+// stops the walk with false when strict.
+template <class Sink>
+bool decode_utf8(std::string_view text, bool strict, Sink&& sink) {
+    return decode_utf8(text, strict ? IllFormed::stop : IllFormed::replace_maximal_subpart, sink);
 }
 
 // The UTF-8 bytes of one code point (at most U+10FFFF, not a surrogate).
@@ -113,25 +129,45 @@ void encode_code_point(char32_t value, Sink&& sink) {
     }
 }
 
+inline constexpr bool is_high_surrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline constexpr bool is_low_surrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// One code point read from UTF-16. A lone surrogate is reported as itself with
+// lone == true, so that each caller can show or refuse it in its own way.
+struct CodePoint {
+    char32_t value;
+    bool lone;
+};
+
+// Reads the code point at text[position] (which is in the text) and advances position
+// past it.
+template <class Unit>
+CodePoint next_code_point(std::basic_string_view<Unit> text, std::size_t& position) {
+    const char32_t unit = static_cast<char16_t>(text[position++]);
+    if (is_high_surrogate(unit) && position < text.size()) {
+        const char32_t low = static_cast<char16_t>(text[position]);
+        if (is_low_surrogate(low)) {
+            ++position;
+            return {0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), false};
+        }
+    }
+    return {unit, is_high_surrogate(unit) || is_low_surrogate(unit)};
+}
+
 // Encodes UTF-16 as UTF-8. A lone surrogate becomes U+FFFD (EF BF BD), or stops the walk
 // with false when strict.
-template <class Sink>
-bool encode_utf8(std::u16string_view text, bool strict, Sink&& sink) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        char32_t value = text[at];
-        if (value >= 0xD800 && value <= 0xDFFF) {
-            const bool paired = value <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
-                                text[at + 1] <= 0xDFFF;
-            if (paired) {
-                value = 0x10000 + ((value - 0xD800) << 10) + (text[at + 1] - 0xDC00);
-                ++at;
-            } else if (strict) {
-                return false;
-            } else {
-                value = replacement_character;
-            }
+template <class Unit, class Sink>
+bool encode_utf8(std::basic_string_view<Unit> text, bool strict, Sink&& sink) {
+    for (std::size_t at = 0; at < text.size();) {
+        const CodePoint point = next_code_point(text, at);
+        if (point.lone && strict) {
+            return false;
         }
-        encode_code_point(value, sink);
+        encode_code_point(point.lone ? replacement_character : point.value, sink);
     }
     return true;
 }
