@@ -1,7 +1,7 @@
 // The desktop folder and folder creation.
-#include "file_errors.h"
+#include "files/file_errors.h"
+#include "files/native_path.h"
 #include "internal/utf8.h"
-#include "native_path.h"
 
 #include "platform/kernel.h"
 #include "platform/shell.h"
