@@ -1,6 +1,6 @@
 # Resources embedded at build time: defines knobset_add_resources(target rc-file).
 # On Windows the resource compiler links the script's resources into the module. On
-# Linux knobset-rc (platform/resource/tool) generates a C++ source with a table that
+# Linux knobset-rc (tools/rc) generates a C++ source with a table that
 # FindResourceW finds through the module handle.
 if(WIN32)
     enable_language(RC)

@@ -1,6 +1,6 @@
 // The registry store's file: parsed, written, parsed again; what was read must come back
 // as the same tree, so the second text must equal the first.
-#include "platform/registry/reg_text.h"
+#include "reg_text.h"
 
 #include <cstdint>
 #include <cstdlib>

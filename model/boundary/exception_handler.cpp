@@ -1,9 +1,9 @@
 #include "comclass/atl_exception.h"
 #include "comclass/com_error.h"
 #include "logging/levels.h"
+#include "logging/log4tarn_exception.h"
 #include "logging/logger.h"
 #include "model/boundary/guarded_call.h"
-#include "model/boundary/log4tarn_exception.h"
 #include "model/boundary/trace_message.h"
 #include "platform/automation.h"
 

@@ -2,7 +2,7 @@
 
 #include "comclass/atl_exception.h"
 #include "comclass/com_error.h"
-#include "model/boundary/log4tarn_exception.h"
+#include "logging/log4tarn_exception.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
 

@@ -1,6 +1,6 @@
 // CreateMutexW, OpenMutexW, ReleaseMutex, WaitForSingleObject, and the process's table of
 // mutex names.
-#include "handle_table.h"
+#include "handles/handle_table.h"
 #include "lock_folder.h"
 #include "mutex_object.h"
 

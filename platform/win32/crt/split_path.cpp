@@ -1,5 +1,5 @@
 // _wsplitpath_s: a path into drive (always empty here), folder, name and extension.
-#include "native_path.h"
+#include "files/native_path.h"
 
 #include "platform/crt.h"
 

@@ -1,5 +1,5 @@
 // The shell's path string functions, with '/' as the separator they add.
-#include "native_path.h"
+#include "files/native_path.h"
 
 #include "platform/kernel.h"
 #include "platform/shell.h"

@@ -1,6 +1,6 @@
 // The desktop folder and folder creation.
-#include "file_errors.h"
-#include "native_path.h"
+#include "files/file_errors.h"
+#include "files/native_path.h"
 
 #include "platform/kernel.h"
 #include "platform/shell.h"

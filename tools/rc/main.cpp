@@ -1,5 +1,5 @@
 // knobset-rc SCRIPT.rc OUTPUT.cpp DEPFILE: embeds a resource script's resources in a
-// C++ source (see resource_table.h) and lists the files it read for the build.
+// C++ source (see platform/resource/resource_table.h) and lists the files it read for the build.
 #include "rc_error.h"
 #include "script.h"
 #include "table_source.h"

@@ -3,7 +3,7 @@
 // file while a thread of this process owns it, which serialises processes.
 #pragma once
 
-#include "handle_table.h"
+#include "handles/handle_table.h"
 #include "lock_folder.h"
 
 #include "platform/types.h"

@@ -2,9 +2,9 @@
 #include "file_attributes.h"
 #include "file_errors.h"
 #include "file_object.h"
-#include "file_time.h"
 #include "native_path.h"
 #include "share_locks.h"
+#include "time/file_time.h"
 
 #include "platform/files.h"
 #include "platform/kernel.h"

@@ -1,7 +1,7 @@
 // An open file behind a handle: one descriptor (so one file position) per CreateFileW.
 #pragma once
 
-#include "handle_table.h"
+#include "handles/handle_table.h"
 
 #include "platform/types.h"
 
