@@ -3,7 +3,6 @@
 #include "tree_walk.h"
 #include "utf.h"
 
-#include <iterator>
 #include <optional>
 
 namespace knobset::msxml {
@@ -266,11 +265,6 @@ bool select_nodes(pugi::xml_node context, std::u16string_view pattern,
             }
         };
         if (first) {
-            // Sized once: growing the list a child at a time costs more than counting.
-            if (!step->self) {
-                next.reserve(static_cast<std::size_t>(
-                    std::distance(start.children().begin(), start.children().end())));
-            }
             apply(start);
             first = false;
         } else {
