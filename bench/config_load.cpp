@@ -7,6 +7,7 @@
 #include "comclass/creator.h"
 #include "knobset_module.h"
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
 #include "ratio_report.h"
 
@@ -22,7 +23,7 @@
 
 namespace {
 
-using comclass::ComPtr;
+using knobset::platform::ComPtr;
 using Wide = std::basic_string<OLECHAR>;
 
 constexpr const char* kNamespace = "urn:knobset:plugin";

@@ -44,8 +44,8 @@ private:
 };
 
 IUnknown* test_object() {
-    static const comclass::ComPtr<comclass::ComObject<CTrnKnobsetParams>> object = [] {
-        comclass::ComPtr<comclass::ComObject<CTrnKnobsetParams>> made;
+    static const knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetParams>> object = [] {
+        knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetParams>> made;
         if (FAILED(comclass::MakeComObject(made))) {
             std::abort();
         }
@@ -191,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using Sections = comclass::ComObject<CTrnKnobsetSections>;
     using Params = comclass::ComObject<CTrnKnobsetParams>;
     static const auto collections = [] {
-        comclass::ComPtr<Params> params;
-        comclass::ComPtr<Sections> sections;
+        knobset::platform::ComPtr<Params> params;
+        knobset::platform::ComPtr<Sections> sections;
         if (FAILED(comclass::MakeComObject(params)) || FAILED(comclass::MakeComObject(sections))) {
             std::abort();
         }

@@ -1,22 +1,42 @@
 #include "TrnKnobsetParam.h"
 
 #include "model/boundary/guarded_call.h"
+#include "result_throw.h"
 
-#include <utility>
+#include <algorithm>
+#include <limits>
+#include <new>
 
 using knobset::boundary::GuardedCall;
-using knobset::model::CopyText;
 using knobset::model::NewBstr;
+using knobset::model::WideView;
 
 HRESULT CTrnKnobsetParam::FinalConstruct() {
     return CreateMarshaler(GetControllingUnknown());
 }
 
-void CTrnKnobsetParam::Init(knobset::model::WideView key, knobset::model::WideView value) {
-    knobset::model::WideString keyAndValue = CopyText(key);
-    knobset::model::RaiseAtlIfOutOfMemory([&] { keyAndValue.append(value); });
-    m_keyAndValue = std::move(keyAndValue);
-    m_keyLength = key.size();
+knobset::platform::ComPtr<CTrnKnobsetParam::Object> CTrnKnobsetParam::Create(WideView key,
+                                                                             WideView value) {
+    constexpr std::size_t kMostUnits = std::numeric_limits<std::uint32_t>::max();
+    if (key.size() > kMostUnits || value.size() > kMostUnits - key.size()) {
+        throw CAtlException(E_OUTOFMEMORY);
+    }
+    void* block =
+        ::operator new(sizeof(Object) + (key.size() + value.size()) * sizeof(WCHAR), std::nothrow);
+    if (!block) {
+        throw CAtlException(E_OUTOFMEMORY);
+    }
+    Object* object = ::new (block) Object();
+    if (const HRESULT hr = object->Construct(); FAILED(hr)) {
+        delete object;
+        throw hr;
+    }
+    auto* text = reinterpret_cast<WCHAR*>(object + 1);
+    std::copy(value.begin(), value.end(), std::copy(key.begin(), key.end(), text));
+    object->m_text = text;
+    object->m_keyLength = static_cast<std::uint32_t>(key.size());
+    object->m_valueLength = static_cast<std::uint32_t>(value.size());
+    return knobset::platform::ComPtr<Object>(object);
 }
 
 HRESULT CTrnKnobsetParam::get_Key(BSTR* key) {

@@ -5,8 +5,6 @@
 #include "model/boundary/guarded_call.h"
 #include "result_throw.h"
 
-#include <utility>
-
 using knobset::boundary::GuardedCall;
 using namespace knobset::model;
 
@@ -15,10 +13,7 @@ HRESULT CTrnKnobsetParams::FinalConstruct() {
 }
 
 void CTrnKnobsetParams::AddParam(WideView key, WideView value) {
-    knobset::platform::ComPtr<comclass::ComObject<CTrnKnobsetParam>> param;
-    ThrowResultIfFailed(comclass::MakeComObject(param));
-    param->Init(key, value);
-    m_items.Append(std::move(param));
+    m_items.Append(CTrnKnobsetParam::Create(key, value));
 }
 
 HRESULT CTrnKnobsetParams::get_Count(LONG* count) {

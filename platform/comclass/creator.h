@@ -9,9 +9,6 @@
 
 namespace comclass {
 
-// The holder MakeComObject fills, under the name the class library's callers use.
-using knobset::platform::ComPtr;
-
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
 // The one way an object comes to life. On success created is the object, with a count
@@ -59,13 +56,13 @@ struct InstanceCreator {
 
 // For the library's own use: a plain object of class T, with one reference in result.
 template <class T>
-HRESULT MakeComObject(ComPtr<ComObject<T>>& result) noexcept {
+HRESULT MakeComObject(knobset::platform::ComPtr<ComObject<T>>& result) noexcept {
     result.Reset();
     ComObject<T>* object = nullptr;
     if (HRESULT hr = CreateObject(object); FAILED(hr)) {
         return hr;
     }
-    result = ComPtr<ComObject<T>>(object);
+    result = knobset::platform::ComPtr<ComObject<T>>(object);
     return S_OK;
 }
 

@@ -3,9 +3,14 @@
 // before that, IMarshal is not answered.
 #pragma once
 
-#include "platform/com_ptr.h"
 #include "platform/types.h"
 #include "platform/unknown.h"
+
+#ifdef _WIN32
+#include "platform/com_ptr.h"
+#else
+#include "platform/free_threaded_marshaler.h"
+#endif
 
 namespace comclass {
 
@@ -15,8 +20,13 @@ public:
     HRESULT AnswerQueryInterface(REFIID riid, void** object) noexcept;
 
 private:
+#ifdef _WIN32
     knobset::platform::ComPtr<IUnknown>
         m_marshaler; // the marshaler's inner (non-delegating) unknown
+#else
+    // A member, not an object of its own: a loaded configuration holds many objects.
+    knobset::com::EmbeddedFreeThreadedMarshaler m_marshaler;
+#endif
 };
 
 } // namespace comclass

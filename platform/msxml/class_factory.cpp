@@ -3,6 +3,7 @@
 #include "document_object.h"
 
 #include "platform/msxml_classes.h"
+#include "platform/out_of_memory.h"
 
 namespace knobset::msxml {
 namespace {
@@ -34,12 +35,10 @@ public:
         if (outer) {
             return CLASS_E_NOAGGREGATION;
         }
-        try {
+        return platform::ResultOrOutOfMemory([&] {
             auto document = make_object<DocumentObject>(xpath_by_default_);
             return document ? document->QueryInterface(iid, object) : E_OUTOFMEMORY;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+        });
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 

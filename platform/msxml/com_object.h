@@ -3,7 +3,7 @@
 // (the DOM is reached through its vtables only).
 #pragma once
 
-#include "com_ptr.h"
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
 
 #include "internal/ref_counted.h"
@@ -85,8 +85,9 @@ protected:
 // Creates an object with the one reference the returned holder owns; an empty holder
 // when memory runs out.
 template <class Object, class... Arguments>
-ComPtr<Object> make_object(Arguments&&... arguments) {
-    return ComPtr<Object>::adopt(new (std::nothrow) Object(std::forward<Arguments>(arguments)...));
+platform::ComPtr<Object> make_object(Arguments&&... arguments) {
+    return platform::ComPtr<Object>::Adopt(new (std::nothrow)
+                                               Object(std::forward<Arguments>(arguments)...));
 }
 
 } // namespace knobset::msxml

@@ -71,7 +71,7 @@ HRESULT DocumentObject::get_documentElement(IXMLDOMElement** element) {
         if (!object) {
             return E_OUTOFMEMORY;
         }
-        object.move_to(element);
+        *element = object.Detach();
         return S_OK;
     });
 }
@@ -150,7 +150,7 @@ HRESULT DocumentObject::get_parseError(IXMLDOMParseError** error) {
         if (!object) {
             return E_OUTOFMEMORY;
         }
-        object.move_to(error);
+        *error = object.Detach();
         return S_OK;
     });
 }

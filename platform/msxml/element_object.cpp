@@ -60,7 +60,7 @@ HRESULT ElementObject::getAttributeNode(BSTR name, IXMLDOMAttribute** attribute)
         if (!object) {
             return E_OUTOFMEMORY;
         }
-        object.move_to(attribute);
+        *attribute = object.Detach();
         return S_OK;
     });
 }

@@ -1,30 +1,30 @@
 #include "error_info.h"
 
-#include "com_ptr.h"
+#include "platform/com_ptr.h"
+#include "platform/out_of_memory.h"
 
-#include <new>
 #include <string>
 
 namespace knobset::msxml {
 
-HRESULT report(HRESULT failure, REFIID iid, std::u16string_view description) try {
-    ICreateErrorInfo* raw_creator = nullptr;
-    if (FAILED(CreateErrorInfo(&raw_creator))) {
-        return failure;
-    }
-    const auto creator = ComPtr<ICreateErrorInfo>::adopt(raw_creator);
-    std::u16string text(description);
-    creator->SetGUID(iid);
-    creator->SetSource(const_cast<LPOLESTR>(OLESTR("msxml3.dll")));
-    creator->SetDescription(text.data());
-    IErrorInfo* raw_info = nullptr;
-    if (SUCCEEDED(creator->QueryInterface(&raw_info))) {
-        const auto info = ComPtr<IErrorInfo>::adopt(raw_info);
-        SetErrorInfo(0, info.get());
-    }
-    return failure;
-} catch (const std::bad_alloc&) {
-    return failure;
+HRESULT report(HRESULT failure, REFIID iid, std::u16string_view description) {
+    return platform::IfOutOfMemory(
+        [&] {
+            platform::ComPtr<ICreateErrorInfo> creator;
+            if (FAILED(CreateErrorInfo(creator.Put()))) {
+                return failure;
+            }
+            std::u16string text(description);
+            creator->SetGUID(iid);
+            creator->SetSource(const_cast<LPOLESTR>(OLESTR("msxml3.dll")));
+            creator->SetDescription(text.data());
+            platform::ComPtr<IErrorInfo> info;
+            if (SUCCEEDED(creator.As(info))) {
+                SetErrorInfo(0, info.Get());
+            }
+            return failure;
+        },
+        [&]() noexcept { return failure; });
 }
 
 } // namespace knobset::msxml

@@ -79,7 +79,7 @@ HRESULT AttributeMap::hand_out(pugi::xml_attribute attribute, IXMLDOMNode** item
     if (!object) {
         return report(E_OUTOFMEMORY, uuidof<IXMLDOMNamedNodeMap>(), u"Out of memory.");
     }
-    object.move_to(item);
+    *item = object.Detach();
     return S_OK;
 }
 

@@ -22,7 +22,7 @@ public:
     }
 
 private:
-    ComPtr<IXMLDOMDocument2> owner_;
+    platform::ComPtr<IXMLDOMDocument2> owner_;
     DocumentContext& document_;
     std::shared_ptr<Tree> tree_;
     std::vector<pugi::xml_node> nodes_;
@@ -58,7 +58,7 @@ private:
     HRESULT hand_out(pugi::xml_attribute attribute, IXMLDOMNode** item);
     const std::vector<pugi::xml_attribute>& attributes();
 
-    ComPtr<IXMLDOMDocument2> owner_;
+    platform::ComPtr<IXMLDOMDocument2> owner_;
     DocumentContext& document_;
     NodeHandle element_;
     std::vector<pugi::xml_attribute> attributes_;

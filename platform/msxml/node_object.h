@@ -7,18 +7,17 @@
 #include "error_info.h"
 #include "node_operations.h"
 
-#include <new>
+#include "platform/out_of_memory.h"
+
+#include <utility>
 
 namespace knobset::msxml {
 
 // Runs a method body; running out of memory becomes E_OUTOFMEMORY.
 template <class Body>
 HRESULT guarded(REFIID iid, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return report(E_OUTOFMEMORY, iid, u"Out of memory.");
-    }
+    return platform::IfOutOfMemory(std::forward<Body>(body),
+                                   [&] { return report(E_OUTOFMEMORY, iid, u"Out of memory."); });
 }
 
 inline HRESULT not_supported(REFIID iid) {
@@ -186,12 +185,12 @@ protected:
     const NodeHandle& handle() const override { return handle_; }
     DocumentContext& document() const override { return document_; }
     HRESULT owner_document(IXMLDOMDocument** owner) override {
-        owner_.copy_to(owner);
+        *owner = platform::ComPtr<IXMLDOMDocument2>(owner_).Detach();
         return S_OK;
     }
 
 private:
-    ComPtr<IXMLDOMDocument2> owner_;
+    platform::ComPtr<IXMLDOMDocument2> owner_;
     DocumentContext& document_;
     NodeHandle handle_;
 };

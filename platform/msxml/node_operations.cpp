@@ -19,7 +19,7 @@ HRESULT hand_out_node(DocumentContext& document, NodeHandle&& handle, IXMLDOMNod
     if (!object) {
         return E_OUTOFMEMORY;
     }
-    object.move_to(out);
+    *out = object.Detach();
     return S_OK;
 }
 
@@ -93,7 +93,7 @@ HRESULT hand_out_list(DocumentContext& document, const NodeHandle& handle,
     if (!list) {
         return E_OUTOFMEMORY;
     }
-    list.move_to(out);
+    *out = list.Detach();
     return S_OK;
 }
 
@@ -257,7 +257,7 @@ HRESULT get_attributes(DocumentContext& document, const NodeHandle& handle,
     if (!map) {
         return E_OUTOFMEMORY;
     }
-    map.move_to(attributes);
+    *attributes = map.Detach();
     return S_OK;
 }
 

@@ -226,11 +226,14 @@ bool select_nodes(pugi::xml_node context, std::u16string_view pattern,
         error = u"Expected a pattern.";
         return false;
     }
-    std::vector<pugi::xml_node> current{context};
+    pugi::xml_node start = context;
     if (rest.front() == '/') {
-        current.front() = context.root();
+        start = context.root();
         rest.remove_prefix(1);
     }
+    // The first step starts from one node, so a plain child name needs no list of parents.
+    bool first = true;
+    std::vector<pugi::xml_node> current;
     std::vector<pugi::xml_node> next;
     while (true) {
         const auto slash = rest.find('/');
@@ -248,17 +251,25 @@ bool select_nodes(pugi::xml_node context, std::u16string_view pattern,
                 return false;
             }
         }
-        if (step->self) {
-            next = current;
-        } else {
-            next.clear();
-            for (const auto node : current) {
-                StepTest test(*step, uri, settings.xpath, node);
-                for (auto child = node.first_child(); child; child = child.next_sibling()) {
-                    if (child.type() == pugi::node_element && test.matches(child)) {
-                        next.push_back(child);
-                    }
+        next.clear();
+        const auto apply = [&](pugi::xml_node node) {
+            if (step->self) {
+                next.push_back(node);
+                return;
+            }
+            StepTest test(*step, uri, settings.xpath, node);
+            for (auto child = node.first_child(); child; child = child.next_sibling()) {
+                if (child.type() == pugi::node_element && test.matches(child)) {
+                    next.push_back(child);
                 }
+            }
+        };
+        if (first) {
+            apply(start);
+            first = false;
+        } else {
+            for (const auto node : current) {
+                apply(node);
             }
         }
         current.swap(next);

@@ -7,15 +7,15 @@
 
 namespace knobset::msxml_test {
 
-Ref<IXMLDOMDocument2> new_document(const CLSID& clsid) {
-    Ref<IClassFactory> factory;
+ComPtr<IXMLDOMDocument2> new_document(const CLSID& clsid) {
+    ComPtr<IClassFactory> factory;
     EXPECT_EQ(MsxmlGetClassObject(clsid, uuidof<IClassFactory>(),
-                                  reinterpret_cast<void**>(factory.put())),
+                                  reinterpret_cast<void**>(factory.Put())),
               S_OK);
-    Ref<IXMLDOMDocument2> document;
+    ComPtr<IXMLDOMDocument2> document;
     if (factory) {
         EXPECT_EQ(factory->CreateInstance(nullptr, uuidof<IXMLDOMDocument2>(),
-                                          reinterpret_cast<void**>(document.put())),
+                                          reinterpret_cast<void**>(document.Put())),
                   S_OK);
     }
     return document;

@@ -5,12 +5,12 @@
 
 namespace knobset::msxml_test {
 
-Ref<IXMLDOMDocument2> new_document(const CLSID& clsid) {
+ComPtr<IXMLDOMDocument2> new_document(const CLSID& clsid) {
     static const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     EXPECT_TRUE(SUCCEEDED(initialized));
-    Ref<IXMLDOMDocument2> document;
+    ComPtr<IXMLDOMDocument2> document;
     EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, uuidof<IXMLDOMDocument2>(),
-                               reinterpret_cast<void**>(document.put())),
+                               reinterpret_cast<void**>(document.Put())),
               S_OK);
     return document;
 }

@@ -6,12 +6,6 @@
 
 namespace knobset::msxml_test {
 
-Text::Text(WideView text) : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-
-Text::~Text() {
-    SysFreeString(text_);
-}
-
 std::string utf8(WideView text) {
     if (text.empty()) {
         return std::string();
@@ -46,7 +40,7 @@ std::string take(BSTR text) {
 bool load_xml(IXMLDOMDocument2* document, std::string_view xml) {
     const Text text(wide(xml));
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    const HRESULT result = document->loadXML(text.get(), &loaded);
+    const HRESULT result = document->loadXML(text.Get(), &loaded);
     return result == S_OK && loaded == VARIANT_TRUE;
 }
 
@@ -67,7 +61,7 @@ HRESULT set_property(IXMLDOMDocument2* document, std::string_view name, std::str
     VariantInit(&setting);
     setting.vt = VT_BSTR;
     setting.bstrVal = SysAllocString(wide(value).c_str());
-    const HRESULT result = document->setProperty(property.get(), setting);
+    const HRESULT result = document->setProperty(property.Get(), setting);
     VariantClear(&setting);
     return result;
 }
@@ -75,16 +69,16 @@ HRESULT set_property(IXMLDOMDocument2* document, std::string_view name, std::str
 Selection select(IXMLDOMNode* context, std::string_view pattern) {
     Selection selection;
     const Text query(wide(pattern));
-    Ref<IXMLDOMNodeList> list;
-    selection.result = context->selectNodes(query.get(), list.put());
+    ComPtr<IXMLDOMNodeList> list;
+    selection.result = context->selectNodes(query.Get(), list.Put());
     if (FAILED(selection.result)) {
         return selection;
     }
     LONG length = 0;
     EXPECT_EQ(list->get_length(&length), S_OK);
     for (LONG i = 0; i < length; ++i) {
-        Ref<IXMLDOMNode> item;
-        EXPECT_EQ(list->get_item(i, item.put()), S_OK);
+        ComPtr<IXMLDOMNode> item;
+        EXPECT_EQ(list->get_item(i, item.Put()), S_OK);
         BSTR name = nullptr;
         item->get_nodeName(&name);
         selection.names.push_back(take(name));
@@ -92,10 +86,10 @@ Selection select(IXMLDOMNode* context, std::string_view pattern) {
     return selection;
 }
 
-Ref<IXMLDOMNode> single(IXMLDOMNode* context, std::string_view pattern) {
+ComPtr<IXMLDOMNode> single(IXMLDOMNode* context, std::string_view pattern) {
     const Text query(wide(pattern));
-    Ref<IXMLDOMNode> node;
-    EXPECT_EQ(context->selectSingleNode(query.get(), node.put()), S_OK) << pattern;
+    ComPtr<IXMLDOMNode> node;
+    EXPECT_EQ(context->selectSingleNode(query.Get(), node.Put()), S_OK) << pattern;
     return node;
 }
 
@@ -105,9 +99,9 @@ std::string text_of(IXMLDOMNode* node) {
     return take(text);
 }
 
-Ref<IXMLDOMNode> as_node(IUnknown* object) {
-    Ref<IXMLDOMNode> node;
-    EXPECT_EQ(object->QueryInterface(uuidof<IXMLDOMNode>(), reinterpret_cast<void**>(node.put())),
+ComPtr<IXMLDOMNode> as_node(IUnknown* object) {
+    ComPtr<IXMLDOMNode> node;
+    EXPECT_EQ(object->QueryInterface(uuidof<IXMLDOMNode>(), reinterpret_cast<void**>(node.Put())),
               S_OK);
     return node;
 }

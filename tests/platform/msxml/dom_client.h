@@ -3,11 +3,12 @@
 // short forms of the calls a client makes.
 #pragma once
 
+#include "platform/com_ptr.h"
 #include "platform/msxml.h"
+#include "platform/unique_bstr.h"
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace knobset::msxml_test {
@@ -15,51 +16,17 @@ namespace knobset::msxml_test {
 using Wide = std::basic_string<OLECHAR>;
 using WideView = std::basic_string_view<OLECHAR>;
 
-template <class T>
-class Ref {
+using platform::ComPtr;
+
+// A BSTR copy of a text.
+class Text : public platform::UniqueBstr {
 public:
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    Ref(Ref&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept {
-        std::swap(pointer_, other.pointer_);
-        return *this;
-    }
-    ~Ref() { reset(); }
-
-    void reset() {
-        if (auto* old = std::exchange(pointer_, nullptr)) {
-            old->Release();
-        }
-    }
-    // For an out-parameter: drops what was held.
-    T** put() {
-        reset();
-        return &pointer_;
-    }
-    T* get() const { return pointer_; }
-    T* operator->() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-
-private:
-    T* pointer_ = nullptr;
-};
-
-class Text {
-public:
-    explicit Text(WideView text);
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    ~Text();
-    BSTR get() const { return text_; }
-
-private:
-    BSTR text_;
+    explicit Text(WideView text)
+        : platform::UniqueBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
 };
 
 // A new document of the class; fails the test when it cannot be created.
-Ref<IXMLDOMDocument2> new_document(const CLSID& clsid);
+ComPtr<IXMLDOMDocument2> new_document(const CLSID& clsid);
 
 // UTF-8 for readable expectations and messages.
 std::string utf8(WideView text);
@@ -79,9 +46,9 @@ struct Selection {
 };
 Selection select(IXMLDOMNode* context, std::string_view pattern);
 
-Ref<IXMLDOMNode> single(IXMLDOMNode* context, std::string_view pattern);
+ComPtr<IXMLDOMNode> single(IXMLDOMNode* context, std::string_view pattern);
 std::string text_of(IXMLDOMNode* node);
-Ref<IXMLDOMNode> as_node(IUnknown* object);
+ComPtr<IXMLDOMNode> as_node(IUnknown* object);
 
 // Where the fixture files are, as the DOM of the target spells a path.
 std::string fixture_path(std::string_view name);

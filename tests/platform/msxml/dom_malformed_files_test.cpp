@@ -14,12 +14,12 @@ TEST_P(MalformedFileTest, LoadAnswersFalseWithAFailureCode) {
     const ScratchFile file(GetParam().bytes);
     auto document = new_document(CLSID_DOMDocument60);
     if (wine_loads && knobset::testing::wine_differs(*wine_loads)) {
-        EXPECT_TRUE(load_file(document.get(), file.path()));
+        EXPECT_TRUE(load_file(document.Get(), file.path()));
         return;
     }
-    EXPECT_FALSE(load_file(document.get(), file.path()));
-    Ref<IXMLDOMParseError> error;
-    ASSERT_EQ(document->get_parseError(error.put()), S_OK);
+    EXPECT_FALSE(load_file(document.Get(), file.path()));
+    ComPtr<IXMLDOMParseError> error;
+    ASSERT_EQ(document->get_parseError(error.Put()), S_OK);
     LONG code = 0;
     ASSERT_EQ(error->get_errorCode(&code), S_OK);
     EXPECT_LT(code, 0);

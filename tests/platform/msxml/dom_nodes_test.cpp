@@ -8,11 +8,11 @@ namespace knobset::msxml_test {
 namespace {
 
 std::vector<std::string> child_names(IXMLDOMNode* node) {
-    Ref<IXMLDOMNodeList> children;
-    EXPECT_EQ(node->get_childNodes(children.put()), S_OK);
+    ComPtr<IXMLDOMNodeList> children;
+    EXPECT_EQ(node->get_childNodes(children.Put()), S_OK);
     std::vector<std::string> names;
-    Ref<IXMLDOMNode> child;
-    while (children->nextNode(child.put()) == S_OK) {
+    ComPtr<IXMLDOMNode> child;
+    while (children->nextNode(child.Put()) == S_OK) {
         BSTR name = nullptr;
         child->get_nodeName(&name);
         names.push_back(take(name));
@@ -20,56 +20,56 @@ std::vector<std::string> child_names(IXMLDOMNode* node) {
     return names;
 }
 
-Ref<IXMLDOMElement> root_of(IXMLDOMDocument2* document) {
-    Ref<IXMLDOMElement> root;
-    EXPECT_EQ(document->get_documentElement(root.put()), S_OK);
+ComPtr<IXMLDOMElement> root_of(IXMLDOMDocument2* document) {
+    ComPtr<IXMLDOMElement> root;
+    EXPECT_EQ(document->get_documentElement(root.Put()), S_OK);
     return root;
 }
 
 TEST(ChildNodes, WhiteSpaceOnlyTextIsNoChildUnlessPreserved) {
     constexpr std::string_view xml = "<r>\n <a/>\n <b/>\n <!-- c -->\n</r>";
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), xml));
-    EXPECT_EQ(child_names(root_of(document.get()).get()),
+    ASSERT_TRUE(load_xml(document.Get(), xml));
+    EXPECT_EQ(child_names(root_of(document.Get()).Get()),
               (std::vector<std::string>{"a", "b", "#comment"}));
 
     document->put_preserveWhiteSpace(VARIANT_TRUE);
-    ASSERT_TRUE(load_xml(document.get(), xml));
-    EXPECT_EQ(child_names(root_of(document.get()).get()),
+    ASSERT_TRUE(load_xml(document.Get(), xml));
+    EXPECT_EQ(child_names(root_of(document.Get()).Get()),
               (std::vector<std::string>{"#text", "a", "#text", "b", "#text", "#comment", "#text"}));
 }
 
 TEST(ChildNodes, DocumentHoldsDeclarationCommentsAndRoot) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<?xml version='1.0'?>\n<!-- top -->\n<r/>\n"));
-    EXPECT_EQ(child_names(as_node(document.get()).get()),
+    ASSERT_TRUE(load_xml(document.Get(), "<?xml version='1.0'?>\n<!-- top -->\n<r/>\n"));
+    EXPECT_EQ(child_names(as_node(document.Get()).Get()),
               (std::vector<std::string>{"xml", "#comment", "r"}));
 }
 
 TEST(Navigation, ParentsSiblingsAndOwner) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r><a/>text<b/></r>"));
-    const auto a = single(document.get(), "r/a");
-    Ref<IXMLDOMNode> next;
-    ASSERT_EQ(a->get_nextSibling(next.put()), S_OK);
-    EXPECT_EQ(text_of(next.get()), "text");
-    Ref<IXMLDOMNode> previous;
-    EXPECT_EQ(a->get_previousSibling(previous.put()), S_FALSE);
+    ASSERT_TRUE(load_xml(document.Get(), "<r><a/>text<b/></r>"));
+    const auto a = single(document.Get(), "r/a");
+    ComPtr<IXMLDOMNode> next;
+    ASSERT_EQ(a->get_nextSibling(next.Put()), S_OK);
+    EXPECT_EQ(text_of(next.Get()), "text");
+    ComPtr<IXMLDOMNode> previous;
+    EXPECT_EQ(a->get_previousSibling(previous.Put()), S_FALSE);
     EXPECT_FALSE(previous);
 
-    Ref<IXMLDOMNode> root;
-    ASSERT_EQ(a->get_parentNode(root.put()), S_OK);
-    Ref<IXMLDOMNode> top;
-    ASSERT_EQ(root->get_parentNode(top.put()), S_OK);
+    ComPtr<IXMLDOMNode> root;
+    ASSERT_EQ(a->get_parentNode(root.Put()), S_OK);
+    ComPtr<IXMLDOMNode> top;
+    ASSERT_EQ(root->get_parentNode(top.Put()), S_OK);
     DOMNodeType type = NODE_INVALID;
     ASSERT_EQ(top->get_nodeType(&type), S_OK);
     EXPECT_EQ(type, NODE_DOCUMENT);
 
-    Ref<IXMLDOMDocument> owner;
-    ASSERT_EQ(a->get_ownerDocument(owner.put()), S_OK);
+    ComPtr<IXMLDOMDocument> owner;
+    ASSERT_EQ(a->get_ownerDocument(owner.Put()), S_OK);
     ASSERT_TRUE(owner);
-    Ref<IXMLDOMElement> owner_root;
-    ASSERT_EQ(owner->get_documentElement(owner_root.put()), S_OK);
+    ComPtr<IXMLDOMElement> owner_root;
+    ASSERT_EQ(owner->get_documentElement(owner_root.Put()), S_OK);
     BSTR name = nullptr;
     owner_root->get_nodeName(&name);
     EXPECT_EQ(take(name), "r");
@@ -77,29 +77,29 @@ TEST(Navigation, ParentsSiblingsAndOwner) {
 
 TEST(AttributeMap, LooksUpByQualifiedNameAndAnswersFalseWhenAbsent) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r xmlns:p='urn:p' name='n' p:key='k'/>"));
-    Ref<IXMLDOMNamedNodeMap> attributes;
-    ASSERT_EQ(root_of(document.get())->get_attributes(attributes.put()), S_OK);
+    ASSERT_TRUE(load_xml(document.Get(), "<r xmlns:p='urn:p' name='n' p:key='k'/>"));
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    ASSERT_EQ(root_of(document.Get())->get_attributes(attributes.Put()), S_OK);
     LONG length = 0;
     ASSERT_EQ(attributes->get_length(&length), S_OK);
     EXPECT_EQ(length, 3);
 
     const Text qualified(OLESTR("p:key"));
-    Ref<IXMLDOMNode> key;
-    ASSERT_EQ(attributes->getNamedItem(qualified.get(), key.put()), S_OK);
-    EXPECT_EQ(text_of(key.get()), "k");
+    ComPtr<IXMLDOMNode> key;
+    ASSERT_EQ(attributes->getNamedItem(qualified.Get(), key.Put()), S_OK);
+    EXPECT_EQ(text_of(key.Get()), "k");
     BSTR text = nullptr;
     ASSERT_EQ(key->get_baseName(&text), S_OK);
     EXPECT_EQ(take(text), "key");
     ASSERT_EQ(key->get_namespaceURI(&text), S_OK);
     EXPECT_EQ(take(text), "urn:p");
 
-    Ref<IXMLDOMAttribute> name_attribute;
+    ComPtr<IXMLDOMAttribute> name_attribute;
     const Text name(OLESTR("name"));
-    Ref<IXMLDOMNode> name_node;
-    ASSERT_EQ(attributes->getNamedItem(name.get(), name_node.put()), S_OK);
+    ComPtr<IXMLDOMNode> name_node;
+    ASSERT_EQ(attributes->getNamedItem(name.Get(), name_node.Put()), S_OK);
     ASSERT_EQ(name_node->QueryInterface(uuidof<IXMLDOMAttribute>(),
-                                        reinterpret_cast<void**>(name_attribute.put())),
+                                        reinterpret_cast<void**>(name_attribute.Put())),
               S_OK);
     VARIANT value;
     VariantInit(&value);
@@ -111,7 +111,7 @@ TEST(AttributeMap, LooksUpByQualifiedNameAndAnswersFalseWhenAbsent) {
     for (const auto* absent : {OLESTR("missing"), OLESTR("Name"), OLESTR("key")}) {
         const Text missing(absent);
         IXMLDOMNode* item = reinterpret_cast<IXMLDOMNode*>(1);
-        EXPECT_EQ(attributes->getNamedItem(missing.get(), &item), S_FALSE);
+        EXPECT_EQ(attributes->getNamedItem(missing.Get(), &item), S_FALSE);
         EXPECT_EQ(item, nullptr);
     }
     IXMLDOMNode* item = reinterpret_cast<IXMLDOMNode*>(1);
@@ -122,9 +122,9 @@ TEST(AttributeMap, LooksUpByQualifiedNameAndAnswersFalseWhenAbsent) {
 
 TEST(AttributeMap, ElementsOnly) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r>t</r>"));
-    Ref<IXMLDOMNode> text;
-    ASSERT_EQ(root_of(document.get())->get_firstChild(text.put()), S_OK);
+    ASSERT_TRUE(load_xml(document.Get(), "<r>t</r>"));
+    ComPtr<IXMLDOMNode> text;
+    ASSERT_EQ(root_of(document.Get())->get_firstChild(text.Put()), S_OK);
     IXMLDOMNamedNodeMap* attributes = reinterpret_cast<IXMLDOMNamedNodeMap*>(1);
     EXPECT_EQ(text->get_attributes(&attributes), S_FALSE);
     EXPECT_EQ(attributes, nullptr);
@@ -132,31 +132,31 @@ TEST(AttributeMap, ElementsOnly) {
 
 TEST(NodeList, PositionsBeyondTheEndAnswerFalse) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r><a/><a/></r>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<r><a/><a/></r>"));
     const Text pattern(OLESTR("r/a"));
-    Ref<IXMLDOMNodeList> list;
-    ASSERT_EQ(document->selectNodes(pattern.get(), list.put()), S_OK);
+    ComPtr<IXMLDOMNodeList> list;
+    ASSERT_EQ(document->selectNodes(pattern.Get(), list.Put()), S_OK);
     for (const LONG index : {2, -1}) {
         IXMLDOMNode* item = reinterpret_cast<IXMLDOMNode*>(1);
         EXPECT_EQ(list->get_item(index, &item), S_FALSE);
         EXPECT_EQ(item, nullptr);
     }
-    Ref<IXMLDOMNode> node;
-    EXPECT_EQ(list->nextNode(node.put()), S_OK);
-    EXPECT_EQ(list->nextNode(node.put()), S_OK);
-    EXPECT_EQ(list->nextNode(node.put()), S_FALSE);
+    ComPtr<IXMLDOMNode> node;
+    EXPECT_EQ(list->nextNode(node.Put()), S_OK);
+    EXPECT_EQ(list->nextNode(node.Put()), S_OK);
+    EXPECT_EQ(list->nextNode(node.Put()), S_FALSE);
     EXPECT_FALSE(node);
     EXPECT_EQ(list->reset(), S_OK);
-    EXPECT_EQ(list->nextNode(node.put()), S_OK);
+    EXPECT_EQ(list->nextNode(node.Put()), S_OK);
 }
 
 TEST(Names, KindsAndValues) {
     auto document = new_document(CLSID_DOMDocument60);
     ASSERT_TRUE(
-        load_xml(document.get(),
+        load_xml(document.Get(),
                  "<root xmlns:plugin='urn:p'><plugin:config/>t<![CDATA[c]]><!--m--></root>"));
-    const auto root = root_of(document.get());
-    const auto config = single(root.get(), "*");
+    const auto root = root_of(document.Get());
+    const auto config = single(root.Get(), "*");
     BSTR text = nullptr;
     ASSERT_EQ(config->get_baseName(&text), S_OK);
     EXPECT_EQ(take(text), "config");
@@ -180,11 +180,11 @@ TEST(Names, KindsAndValues) {
                     {NODE_TEXT, "#text", "t"},
                     {NODE_CDATA_SECTION, "#cdata-section", "c"},
                     {NODE_COMMENT, "#comment", "m"}};
-    Ref<IXMLDOMNodeList> list;
-    ASSERT_EQ(root->get_childNodes(list.put()), S_OK);
+    ComPtr<IXMLDOMNodeList> list;
+    ASSERT_EQ(root->get_childNodes(list.Put()), S_OK);
     for (const auto& expected : children) {
-        Ref<IXMLDOMNode> child;
-        ASSERT_EQ(list->nextNode(child.put()), S_OK);
+        ComPtr<IXMLDOMNode> child;
+        ASSERT_EQ(list->nextNode(child.Put()), S_OK);
         DOMNodeType type = NODE_INVALID;
         child->get_nodeType(&type);
         EXPECT_EQ(type, expected.type) << expected.name;
@@ -204,13 +204,13 @@ class MalformedTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(MalformedTest, LoadAnswersFalseAndReportsAFailure) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<previous/>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<previous/>"));
     const Text xml(wide(GetParam()));
     VARIANT_BOOL loaded = VARIANT_TRUE;
-    EXPECT_EQ(document->loadXML(xml.get(), &loaded), S_FALSE);
+    EXPECT_EQ(document->loadXML(xml.Get(), &loaded), S_FALSE);
     EXPECT_EQ(loaded, VARIANT_FALSE);
-    Ref<IXMLDOMParseError> error;
-    ASSERT_EQ(document->get_parseError(error.put()), S_OK);
+    ComPtr<IXMLDOMParseError> error;
+    ASSERT_EQ(document->get_parseError(error.Put()), S_OK);
     LONG code = 0;
     ASSERT_EQ(error->get_errorCode(&code), S_OK);
     EXPECT_LT(code, 0);
@@ -235,7 +235,7 @@ class NamespacedAttributesTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(NamespacedAttributesTest, Load) {
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_TRUE(load_xml(document.get(), GetParam()));
+    EXPECT_TRUE(load_xml(document.Get(), GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Load, GoodDocumentReportsNoError) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r/>"));
-    Ref<IXMLDOMParseError> error;
-    ASSERT_EQ(document->get_parseError(error.put()), S_OK);
+    ASSERT_TRUE(load_xml(document.Get(), "<r/>"));
+    ComPtr<IXMLDOMParseError> error;
+    ASSERT_EQ(document->get_parseError(error.Put()), S_OK);
     LONG code = -1;
     EXPECT_EQ(error->get_errorCode(&code), S_FALSE);
     EXPECT_EQ(code, 0);
@@ -261,9 +261,9 @@ TEST(Load, GoodDocumentReportsNoError) {
 
 TEST(Load, MissingFileAnswersFalse) {
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_file(document.get(), fixture_path("no-such-file.xml")));
-    Ref<IXMLDOMParseError> error;
-    ASSERT_EQ(document->get_parseError(error.put()), S_OK);
+    EXPECT_FALSE(load_file(document.Get(), fixture_path("no-such-file.xml")));
+    ComPtr<IXMLDOMParseError> error;
+    ASSERT_EQ(document->get_parseError(error.Put()), S_OK);
     LONG code = 0;
     ASSERT_EQ(error->get_errorCode(&code), S_OK);
     EXPECT_LT(code, 0);
@@ -277,16 +277,16 @@ TEST(Load, PathWithBackslashes) {
         }
     }
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_file(document.get(), path)) << path;
+    ASSERT_TRUE(load_file(document.Get(), path)) << path;
     BSTR name = nullptr;
-    ASSERT_EQ(root_of(document.get())->get_nodeName(&name), S_OK);
+    ASSERT_EQ(root_of(document.Get())->get_nodeName(&name), S_OK);
     EXPECT_EQ(take(name), "plugin:config");
 }
 
 TEST(Load, Utf16FileWithByteOrderMark) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_file(document.get(), fixture_path("utf16.xml")));
-    EXPECT_EQ(text_of(single(document.get(), "r/v").get()), "gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC");
+    ASSERT_TRUE(load_file(document.Get(), fixture_path("utf16.xml")));
+    EXPECT_EQ(text_of(single(document.Get(), "r/v").Get()), "gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC");
 }
 
 } // namespace

@@ -22,8 +22,8 @@ struct ParseReport {
 };
 
 ParseReport parse_report(IXMLDOMDocument2* document) {
-    Ref<IXMLDOMParseError> error;
-    EXPECT_EQ(document->get_parseError(error.put()), S_OK);
+    ComPtr<IXMLDOMParseError> error;
+    EXPECT_EQ(document->get_parseError(error.Put()), S_OK);
     ParseReport report;
     error->get_errorCode(&report.code);
     error->get_line(&report.line);
@@ -48,18 +48,18 @@ TEST(Entities, BillionLaughsFailsWithoutExpanding) {
     }
     xml += "]><lolz>&lol9;</lolz>";
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_xml(document.get(), xml));
-    const auto report = parse_report(document.get());
+    EXPECT_FALSE(load_xml(document.Get(), xml));
+    const auto report = parse_report(document.Get());
     EXPECT_LT(report.code, 0);
     EXPECT_EQ(report.reason, "Reference to undefined entity 'lol9'.");
 }
 
 TEST(Entities, DeclarationsAloneAndExternalSubsetsLoadWithoutFetching) {
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_TRUE(load_xml(document.get(), "<!DOCTYPE r [<!ENTITY e 'x'>]><r>plain</r>"));
-    EXPECT_TRUE(load_xml(document.get(),
+    EXPECT_TRUE(load_xml(document.Get(), "<!DOCTYPE r [<!ENTITY e 'x'>]><r>plain</r>"));
+    EXPECT_TRUE(load_xml(document.Get(),
                          "<!DOCTYPE r SYSTEM 'file:///nonexistent/knobset.dtd'><r>plain</r>"));
-    EXPECT_EQ(text_of(as_node(document.get()).get()), "plain");
+    EXPECT_EQ(text_of(as_node(document.Get()).Get()), "plain");
 }
 
 TEST(DeepNesting, HundredThousandLevelsLoadWalkAndDestroy) {
@@ -74,17 +74,17 @@ TEST(DeepNesting, HundredThousandLevelsLoadWalkAndDestroy) {
         xml += "</a>";
     }
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), xml));
-    Ref<IXMLDOMElement> root;
-    ASSERT_EQ(document->get_documentElement(root.put()), S_OK);
-    EXPECT_EQ(text_of(as_node(root.get()).get()), "bottom");
-    EXPECT_EQ(select(document.get(), "a/a/a").names, std::vector<std::string>{"a"});
+    ASSERT_TRUE(load_xml(document.Get(), xml));
+    ComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(document->get_documentElement(root.Put()), S_OK);
+    EXPECT_EQ(text_of(as_node(root.Get()).Get()), "bottom");
+    EXPECT_EQ(select(document.Get(), "a/a/a").names, std::vector<std::string>{"a"});
     BSTR xml_text = nullptr;
     ASSERT_EQ(root->get_xml(&xml_text), S_OK);
     EXPECT_EQ(SysStringLen(xml_text), xml.size());
     SysFreeString(xml_text);
-    root.reset();
-    document.reset(); // destroys the tree
+    root.Reset();
+    document.Reset(); // destroys the tree
 }
 
 // Every level declares a prefix: the scopes the checks keep grow and shrink with depth.
@@ -102,10 +102,10 @@ TEST(DeepNesting, NamespaceScopesAtEveryLevel) {
     // At the bottom p is bound to urn:1; b's own binding of p ends with b.
     const std::string sibling = "<b xmlns:p='urn:0'/>";
     EXPECT_TRUE(
-        load_xml(document.get(), open + sibling + "<c xmlns:q='urn:0' q:x='1' p:x='2'/>" + close));
+        load_xml(document.Get(), open + sibling + "<c xmlns:q='urn:0' q:x='1' p:x='2'/>" + close));
     EXPECT_FALSE(
-        load_xml(document.get(), open + sibling + "<c xmlns:q='urn:1' q:x='1' p:x='2'/>" + close));
-    EXPECT_EQ(parse_report(document.get()).reason, "Duplicate attribute.");
+        load_xml(document.Get(), open + sibling + "<c xmlns:q='urn:1' q:x='1' p:x='2'/>" + close));
+    EXPECT_EQ(parse_report(document.Get()).reason, "Duplicate attribute.");
 }
 
 TEST(ManyAttributes, HundredThousandOnOneElement) {
@@ -115,17 +115,17 @@ TEST(ManyAttributes, HundredThousandOnOneElement) {
     }
     auto document = new_document(CLSID_DOMDocument60);
     const std::string declarations = "<r xmlns:p='urn:u' xmlns:q='urn:u'";
-    ASSERT_TRUE(load_xml(document.get(), declarations + attributes + " q:b='1'/>"));
-    EXPECT_EQ(select(document.get(), "r").names, std::vector<std::string>{"r"});
-    EXPECT_FALSE(load_xml(document.get(), declarations + attributes + " q:a99999='1'/>"));
-    EXPECT_EQ(parse_report(document.get()).reason, "Duplicate attribute.");
+    ASSERT_TRUE(load_xml(document.Get(), declarations + attributes + " q:b='1'/>"));
+    EXPECT_EQ(select(document.Get(), "r").names, std::vector<std::string>{"r"});
+    EXPECT_FALSE(load_xml(document.Get(), declarations + attributes + " q:a99999='1'/>"));
+    EXPECT_EQ(parse_report(document.Get()).reason, "Duplicate attribute.");
 }
 
 TEST(LongText, TenMegabytesOfText) {
     const std::string body(10u << 20, 'x');
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r> " + body + " </r>"));
-    EXPECT_EQ(text_of(as_node(document.get()).get()).size(), body.size());
+    ASSERT_TRUE(load_xml(document.Get(), "<r> " + body + " </r>"));
+    EXPECT_EQ(text_of(as_node(document.Get()).Get()).size(), body.size());
 }
 
 struct BadInput {
@@ -139,8 +139,8 @@ class ParseErrorTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(ParseErrorTest, SaysWhereAndWhy) {
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_xml(document.get(), GetParam().xml));
-    const auto report = parse_report(document.get());
+    EXPECT_FALSE(load_xml(document.Get(), GetParam().xml));
+    const auto report = parse_report(document.Get());
     EXPECT_EQ(report.code, E_FAIL);
     EXPECT_FALSE(report.reason.empty());
     EXPECT_EQ(report.line, GetParam().line);
@@ -172,8 +172,8 @@ TEST(ParseError, LongLineIsCutBetweenCharacters) {
         line += "\xC3\xA4";
     }
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_xml(document.get(), line + "</r>"));
-    const auto report = parse_report(document.get());
+    EXPECT_FALSE(load_xml(document.Get(), line + "</r>"));
+    const auto report = parse_report(document.Get());
     EXPECT_EQ(report.position, 4);
     // 1024 bytes would end inside the 507th character.
     EXPECT_EQ(report.source, line.substr(0, 11 + 2 * 506));
@@ -184,8 +184,8 @@ class MalformedFileReportTest : public ::testing::TestWithParam<MalformedFile> {
 TEST_P(MalformedFileReportTest, SaysWhereAndWhy) {
     const ScratchFile file(GetParam().bytes);
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_file(document.get(), file.path()));
-    const auto report = parse_report(document.get());
+    EXPECT_FALSE(load_file(document.Get(), file.path()));
+    const auto report = parse_report(document.Get());
     EXPECT_EQ(report.code, E_FAIL);
     EXPECT_EQ(report.reason, "An invalid character was found in text content.");
     EXPECT_EQ(report.line, GetParam().line);
@@ -200,12 +200,12 @@ INSTANTIATE_TEST_SUITE_P(Robustness, MalformedFileReportTest,
 TEST(ParseError, BadBytesInTheSourceLineBecomeReplacementCharacters) {
     const ScratchFile file("<a>" + std::string(10, '\x80') + "b</a>");
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_file(document.get(), file.path()));
+    EXPECT_FALSE(load_file(document.Get(), file.path()));
     std::string expected = "<a>";
     for (int i = 0; i < 10; ++i) {
         expected += "\xEF\xBF\xBD";
     }
-    EXPECT_EQ(parse_report(document.get()).source, expected + "b</a>");
+    EXPECT_EQ(parse_report(document.Get()).source, expected + "b</a>");
 }
 
 TEST(ParseError, BadUtf8InAFile) {
@@ -216,8 +216,8 @@ TEST(ParseError, BadUtf8InAFile) {
     ASSERT_EQ(write(descriptor, bytes, sizeof bytes - 1), static_cast<ssize_t>(sizeof bytes - 1));
     close(descriptor);
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_FALSE(load_file(document.get(), path));
-    EXPECT_EQ(parse_report(document.get()).position, 4);
+    EXPECT_FALSE(load_file(document.Get(), path));
+    EXPECT_EQ(parse_report(document.Get()).position, 4);
     unlink(path);
 }
 
@@ -226,9 +226,9 @@ TEST(ParseError, LoneSurrogateInLoadXml) {
     const OLECHAR xml[] = {u'<', u'r', u'>', 0xD800, u'<', u'/', u'r', u'>', 0};
     const Text text(xml);
     VARIANT_BOOL loaded = VARIANT_TRUE;
-    EXPECT_EQ(document->loadXML(text.get(), &loaded), S_FALSE);
+    EXPECT_EQ(document->loadXML(text.Get(), &loaded), S_FALSE);
     EXPECT_EQ(loaded, VARIANT_FALSE);
-    const auto report = parse_report(document.get());
+    const auto report = parse_report(document.Get());
     EXPECT_EQ(report.reason, "An invalid character was found in text content.");
     EXPECT_EQ(report.line, 1);
     EXPECT_EQ(report.position, 4);
@@ -242,8 +242,8 @@ TEST(ParseError, LoneSurrogateOutranksAnEarlierInvalidCharacter) {
     const OLECHAR xml[] = {u'<', u'r', u'>', 0x1, u'\n', 0xDC00, u'<', u'/', u'r', u'>', 0};
     const Text text(xml);
     VARIANT_BOOL loaded = VARIANT_TRUE;
-    EXPECT_EQ(document->loadXML(text.get(), &loaded), S_FALSE);
-    const auto report = parse_report(document.get());
+    EXPECT_EQ(document->loadXML(text.Get(), &loaded), S_FALSE);
+    const auto report = parse_report(document.Get());
     EXPECT_EQ(report.line, 2);
     EXPECT_EQ(report.position, 1);
     EXPECT_EQ(report.source, "\xEF\xBF\xBD</r>");
@@ -251,17 +251,17 @@ TEST(ParseError, LoneSurrogateOutranksAnEarlierInvalidCharacter) {
 
 TEST(ErrorInformation, FailedSelectionDescribesItself) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r/>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<r/>"));
     SetErrorInfo(0, nullptr);
-    EXPECT_EQ(select(document.get(), "plugin:config").result, E_FAIL);
+    EXPECT_EQ(select(document.Get(), "plugin:config").result, E_FAIL);
 
-    Ref<ISupportErrorInfo> support;
+    ComPtr<ISupportErrorInfo> support;
     ASSERT_EQ(document->QueryInterface(uuidof<ISupportErrorInfo>(),
-                                       reinterpret_cast<void**>(support.put())),
+                                       reinterpret_cast<void**>(support.Put())),
               S_OK);
     EXPECT_EQ(support->InterfaceSupportsErrorInfo(uuidof<IXMLDOMNode>()), S_OK);
-    Ref<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.Put()), S_OK);
     BSTR text = nullptr;
     ASSERT_EQ(info->GetSource(&text), S_OK);
     EXPECT_EQ(take(text), "msxml3.dll");
@@ -274,24 +274,24 @@ TEST(ErrorInformation, FailedSelectionDescribesItself) {
 
 TEST(ErrorInformation, UnsupportedPatternsFail) {
     auto document = new_document(CLSID_DOMDocument30);
-    ASSERT_TRUE(load_xml(document.get(), "<r><a/></r>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<r><a/></r>"));
     for (const char* pattern : {"", "r/", "//a", "r[1]", "@name", "r | a", "..", "a b"}) {
-        EXPECT_EQ(select(document.get(), pattern).result, E_FAIL) << pattern;
+        EXPECT_EQ(select(document.Get(), pattern).result, E_FAIL) << pattern;
     }
 }
 
 TEST(Lifetime, NodesKeepTheirDocumentAndTree) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r><a>first</a></r>"));
-    auto node = single(document.get(), "r/a");
-    ASSERT_TRUE(load_xml(document.get(), "<s>second</s>"));
-    EXPECT_EQ(text_of(node.get()), "first"); // the earlier tree lives on with its nodes
-    document.reset();
-    Ref<IXMLDOMDocument> owner;
-    ASSERT_EQ(node->get_ownerDocument(owner.put()), S_OK);
-    Ref<IXMLDOMElement> root;
-    ASSERT_EQ(owner->get_documentElement(root.put()), S_OK);
-    EXPECT_EQ(text_of(as_node(root.get()).get()), "second");
+    ASSERT_TRUE(load_xml(document.Get(), "<r><a>first</a></r>"));
+    auto node = single(document.Get(), "r/a");
+    ASSERT_TRUE(load_xml(document.Get(), "<s>second</s>"));
+    EXPECT_EQ(text_of(node.Get()), "first"); // the earlier tree lives on with its nodes
+    document.Reset();
+    ComPtr<IXMLDOMDocument> owner;
+    ASSERT_EQ(node->get_ownerDocument(owner.Put()), S_OK);
+    ComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(owner->get_documentElement(root.Put()), S_OK);
+    EXPECT_EQ(text_of(as_node(root.Get()).Get()), "second");
 }
 
 TEST(ClassObject, ServesEveryDocumentClassAndNothingElse) {
@@ -299,18 +299,18 @@ TEST(ClassObject, ServesEveryDocumentClassAndNothingElse) {
          {&CLSID_DOMDocument, &CLSID_DOMDocument26, &CLSID_DOMDocument30, &CLSID_DOMDocument60}) {
         EXPECT_TRUE(new_document(*clsid));
     }
-    Ref<IClassFactory> factory;
+    ComPtr<IClassFactory> factory;
     EXPECT_EQ(MsxmlGetClassObject(uuidof<IXMLDOMNode>(), uuidof<IClassFactory>(),
-                                  reinterpret_cast<void**>(factory.put())),
+                                  reinterpret_cast<void**>(factory.Put())),
               CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_FALSE(factory);
     ASSERT_EQ(MsxmlGetClassObject(CLSID_DOMDocument60, uuidof<IClassFactory>(),
-                                  reinterpret_cast<void**>(factory.put())),
+                                  reinterpret_cast<void**>(factory.Put())),
               S_OK);
-    Ref<IUnknown> outer_object;
-    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory.get()),
+    ComPtr<IUnknown> outer_object;
+    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory.Get()),
                                       uuidof<IUnknown>(),
-                                      reinterpret_cast<void**>(outer_object.put())),
+                                      reinterpret_cast<void**>(outer_object.Put())),
               CLASS_E_NOAGGREGATION);
 }
 

@@ -35,16 +35,16 @@ TEST_P(SelectionTest, FindsWhatTheSystemFinds) {
     const auto& test = GetParam();
     auto document = new_document(*test.clsid);
     ASSERT_TRUE(document);
-    ASSERT_TRUE(load_xml(document.get(), test.xml));
+    ASSERT_TRUE(load_xml(document.Get(), test.xml));
     if (test.namespaces) {
-        ASSERT_EQ(set_property(document.get(), "SelectionNamespaces", test.namespaces), S_OK);
+        ASSERT_EQ(set_property(document.Get(), "SelectionNamespaces", test.namespaces), S_OK);
     }
-    Ref<IXMLDOMNode> context = as_node(document.get());
+    ComPtr<IXMLDOMNode> context = as_node(document.Get());
     if (test.context) {
-        context = single(document.get(), test.context);
+        context = single(document.Get(), test.context);
         ASSERT_TRUE(context);
     }
-    const auto selection = select(context.get(), test.pattern);
+    const auto selection = select(context.Get(), test.pattern);
     if (test.fails) {
         EXPECT_EQ(selection.result, E_FAIL);
     } else {
@@ -225,42 +225,42 @@ INSTANTIATE_TEST_SUITE_P(Dom, SelectionTest, testing::ValuesIn(selection_cases),
 TEST(SelectionLanguage, DefaultsAndSwitching) {
     for (const auto* clsid : {&CLSID_DOMDocument30, &CLSID_DOMDocument60}) {
         auto document = new_document(*clsid);
-        ASSERT_TRUE(load_xml(document.get(), prefixed_document));
+        ASSERT_TRUE(load_xml(document.Get(), prefixed_document));
         const Text name(OLESTR("SelectionLanguage"));
         VARIANT value;
         VariantInit(&value);
-        ASSERT_EQ(document->getProperty(name.get(), &value), S_OK);
+        ASSERT_EQ(document->getProperty(name.Get(), &value), S_OK);
         ASSERT_EQ(value.vt, VT_BSTR);
         EXPECT_EQ(utf8(value.bstrVal), *clsid == CLSID_DOMDocument60 ? "XPath" : "XSLPattern");
         VariantClear(&value);
 
-        ASSERT_EQ(set_property(document.get(), "SelectionLanguage", "XSLPattern"), S_OK);
-        EXPECT_EQ(select(document.get(), "root/plugin:config").names, Names{"plugin:config"});
-        ASSERT_EQ(set_property(document.get(), "SelectionLanguage", "XPath"), S_OK);
-        EXPECT_EQ(select(document.get(), "root/plugin:config").result, E_FAIL);
+        ASSERT_EQ(set_property(document.Get(), "SelectionLanguage", "XSLPattern"), S_OK);
+        EXPECT_EQ(select(document.Get(), "root/plugin:config").names, Names{"plugin:config"});
+        ASSERT_EQ(set_property(document.Get(), "SelectionLanguage", "XPath"), S_OK);
+        EXPECT_EQ(select(document.Get(), "root/plugin:config").result, E_FAIL);
     }
 }
 
 TEST(SelectionLanguage, RejectsUnknownSettings) {
     auto document = new_document(CLSID_DOMDocument60);
-    EXPECT_EQ(set_property(document.get(), "SelectionLanguage", "Other"), E_FAIL);
-    EXPECT_EQ(set_property(document.get(), "SelectionNamespaces", "garbage"), E_FAIL);
-    EXPECT_EQ(set_property(document.get(), "NoSuchProperty", "x"), E_FAIL);
-    ASSERT_EQ(set_property(document.get(), "SelectionNamespaces", "xmlns:z='urn:p'"), S_OK);
+    EXPECT_EQ(set_property(document.Get(), "SelectionLanguage", "Other"), E_FAIL);
+    EXPECT_EQ(set_property(document.Get(), "SelectionNamespaces", "garbage"), E_FAIL);
+    EXPECT_EQ(set_property(document.Get(), "NoSuchProperty", "x"), E_FAIL);
+    ASSERT_EQ(set_property(document.Get(), "SelectionNamespaces", "xmlns:z='urn:p'"), S_OK);
     const Text name(OLESTR("SelectionNamespaces"));
     VARIANT value;
     VariantInit(&value);
-    ASSERT_EQ(document->getProperty(name.get(), &value), S_OK);
+    ASSERT_EQ(document->getProperty(name.Get(), &value), S_OK);
     EXPECT_EQ(utf8(value.bstrVal), "xmlns:z='urn:p'");
     VariantClear(&value);
 }
 
 TEST(SelectSingleNode, AnswersFalseWhenNothingMatches) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r><a/></r>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<r><a/></r>"));
     const Text pattern(OLESTR("r/zz"));
     IXMLDOMNode* node = reinterpret_cast<IXMLDOMNode*>(1);
-    EXPECT_EQ(document->selectSingleNode(pattern.get(), &node), S_FALSE);
+    EXPECT_EQ(document->selectSingleNode(pattern.Get(), &node), S_FALSE);
     EXPECT_EQ(node, nullptr);
 }
 

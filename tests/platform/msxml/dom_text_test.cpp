@@ -20,9 +20,9 @@ protected:
         auto document = new_document(CLSID_DOMDocument60);
         document->put_preserveWhiteSpace(preserve ? VARIANT_TRUE : VARIANT_FALSE);
         const auto xml = std::string("<r><p>") + GetParam().body + "</p></r>";
-        EXPECT_TRUE(load_xml(document.get(), xml)) << xml;
-        const auto paragraph = single(document.get(), "r/p");
-        return paragraph ? text_of(paragraph.get()) : std::string("(no p)");
+        EXPECT_TRUE(load_xml(document.Get(), xml)) << xml;
+        const auto paragraph = single(document.Get(), "r/p");
+        return paragraph ? text_of(paragraph.Get()) : std::string("(no p)");
     }
 };
 
@@ -72,33 +72,33 @@ INSTANTIATE_TEST_SUITE_P(Dom, TextTest, testing::ValuesIn(text_cases));
 
 TEST(Text, DroppedWhiteSpaceStaysOneSpaceAfterSwitchingOn) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r><p>  a <x/>  <y/> b  </p></r>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<r><p>  a <x/>  <y/> b  </p></r>"));
     document->put_preserveWhiteSpace(VARIANT_TRUE);
-    const auto paragraph = single(document.get(), "r/p");
-    EXPECT_EQ(text_of(paragraph.get()), "  a   b  ");
+    const auto paragraph = single(document.Get(), "r/p");
+    EXPECT_EQ(text_of(paragraph.Get()), "  a   b  ");
 }
 
 TEST(Text, KeptWhiteSpaceIsNormalisedAfterSwitchingOff) {
     auto document = new_document(CLSID_DOMDocument60);
     document->put_preserveWhiteSpace(VARIANT_TRUE);
-    ASSERT_TRUE(load_xml(document.get(), "<r><p>  a <x/>  <y/> b  </p></r>"));
+    ASSERT_TRUE(load_xml(document.Get(), "<r><p>  a <x/>  <y/> b  </p></r>"));
     document->put_preserveWhiteSpace(VARIANT_FALSE);
-    const auto paragraph = single(document.get(), "r/p");
-    EXPECT_EQ(text_of(paragraph.get()), "a   b");
+    const auto paragraph = single(document.Get(), "r/p");
+    EXPECT_EQ(text_of(paragraph.Get()), "a   b");
 }
 
 TEST(Text, AttributeValuesAreNeverTrimmed) {
     auto document = new_document(CLSID_DOMDocument60);
-    ASSERT_TRUE(load_xml(document.get(), "<r a=' x  y ' b='&#10;z' c='1\n2\t3'/>"));
-    Ref<IXMLDOMElement> root;
-    ASSERT_EQ(document->get_documentElement(root.put()), S_OK);
-    Ref<IXMLDOMNamedNodeMap> attributes;
-    ASSERT_EQ(root->get_attributes(attributes.put()), S_OK);
+    ASSERT_TRUE(load_xml(document.Get(), "<r a=' x  y ' b='&#10;z' c='1\n2\t3'/>"));
+    ComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(document->get_documentElement(root.Put()), S_OK);
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    ASSERT_EQ(root->get_attributes(attributes.Put()), S_OK);
     for (const auto& [name, value] : {std::pair{"a", " x  y "}, {"b", "\nz"}, {"c", "1 2 3"}}) {
         const Text attribute(wide(name));
-        Ref<IXMLDOMNode> node;
-        ASSERT_EQ(attributes->getNamedItem(attribute.get(), node.put()), S_OK);
-        EXPECT_EQ(text_of(node.get()), value) << name;
+        ComPtr<IXMLDOMNode> node;
+        ASSERT_EQ(attributes->getNamedItem(attribute.Get(), node.Put()), S_OK);
+        EXPECT_EQ(text_of(node.Get()), value) << name;
     }
 }
 
