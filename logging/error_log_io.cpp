@@ -85,14 +85,14 @@ void COutputErrorLogIO::BeginRecord() {
 
 // Once a part fell short the rest of the record is dropped, and the end cut off.
 void COutputErrorLogIO::WriteOutPart() {
-    if (file_.IsOpen() && !record_.Empty() && !torn_) {
+    if (file_ && !record_.Empty() && !torn_) {
         recordWhole_ = WriteOut();
     }
     record_.Clear();
 }
 
 void COutputErrorLogIO::EndRecord() {
-    if (file_.IsOpen() && torn_) {
+    if (file_ && torn_) {
         // No torn record stays behind (a full disk, a file size limit).
         CutBack();
         recordWhole_ = false;
@@ -119,7 +119,7 @@ bool COutputErrorLogIO::OpenFile() {
     }
     // Records never go through a link: its target may be any file of the user.
     if (IsLink(file_.Get())) {
-        file_.Close();
+        file_.Reset();
         GiveUp("the error log is a symbolic link");
         return false;
     }
@@ -134,24 +134,24 @@ void COutputErrorLogIO::StartOnANewLine() {
     char last[2] = {};
     DWORD read = 0;
     const bool ended = recordStart_ >= 2 &&
-                       file_.Seek(-2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
+                       Seek(-2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
                        ReadFile(file_.Get(), last, 2, &read, nullptr) && read == 2 &&
                        last[0] == '\r' && last[1] == '\n';
-    file_.Seek(0, FILE_END);
+    Seek(0, FILE_END);
     if (!ended) {
         record_.Append("\r\n", 2);
     }
 }
 
 void COutputErrorLogIO::CloseFile() {
-    if (!file_.IsOpen()) {
+    if (!file_) {
         return;
     }
     const bool oversized = fileEnd_ > sizeLimit_;
     if (oversized && trimMode_) {
         TrimOldestLines(file_.Get(), fileEnd_, sizeLimit_);
     }
-    file_.Close();
+    file_.Reset();
     if (oversized && !trimMode_ &&
         GetFileAttributesW(fileName_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const WideString backup = fileName_ + OLESTR(".bak");

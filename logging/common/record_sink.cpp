@@ -9,12 +9,12 @@ namespace Jotter::Common {
 template <class LockType>
 bool CRecordSink<LockType>::OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags) {
     file_.Reset(CreateFileW(name, access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, flags, nullptr));
-    if (!file_.IsOpen()) {
+    if (!file_) {
         return false;
     }
-    const LONGLONG end = file_.Seek(0, FILE_END);
+    const LONGLONG end = Seek(0, FILE_END);
     if (end < 0) {
-        file_.Close();
+        file_.Reset();
         return false;
     }
     recordStart_ = static_cast<ULONGLONG>(end);
@@ -37,10 +37,18 @@ bool CRecordSink<LockType>::WriteOut() {
 
 template <class LockType>
 void CRecordSink<LockType>::CutBack() {
-    file_.Seek(static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
+    Seek(static_cast<LONGLONG>(recordStart_), FILE_BEGIN);
     SetEndOfFile(file_.Get());
     fileEnd_ = recordStart_;
     torn_ = false;
+}
+
+template <class LockType>
+LONGLONG CRecordSink<LockType>::Seek(LONGLONG offset, DWORD method) const {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER position{};
+    return SetFilePointerEx(file_.Get(), distance, &position, method) ? position.QuadPart : -1;
 }
 
 template <class LockType>

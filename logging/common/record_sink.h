@@ -5,9 +5,9 @@
 #pragma once
 
 #include "logging/common/ansi_text.h"
-#include "logging/common/file_handle.h"
 #include "logging/common/reference.h"
 #include "logging/interfaces.h"
+#include "platform/unique_handle.h"
 
 #include <utility>
 
@@ -42,9 +42,12 @@ protected:
     bool WriteOut();
     // Takes the file back to where the record began.
     void CutBack();
+    // Moves to offset from method in the 64-bit form (a file may be past 4 GiB); returns
+    // the new position, or -1.
+    LONGLONG Seek(LONGLONG offset, DWORD method) const;
 
     LockType lock_;
-    CFileHandle file_;
+    knobset::platform::UniqueFileHandle file_;
     CRecordBuffer record_;
     ULONGLONG recordStart_ = 0;
     // Known from the writes: nobody else writes while the sink holds the file.
