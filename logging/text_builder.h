@@ -2,6 +2,7 @@
 // output string stream, which libstdc++ does not provide over char16_t.
 #pragma once
 
+#include "platform/digits.h"
 #include "platform/types.h"
 
 #include <concepts>
@@ -14,10 +15,12 @@ namespace Jotter {
 using WideString = std::basic_string<WCHAR>;
 using WideView = std::basic_string_view<WCHAR>;
 
-// A number written in upper-case hexadecimal, zero-padded to at least `width` digits.
+// A number written in hexadecimal (upper case unless asked), zero-padded to at least
+// `width` digits.
 struct Hex {
     unsigned long long value;
     int width = 0;
+    knobset::platform::LetterCase letters = knobset::platform::LetterCase::Upper;
 };
 
 // A number written in decimal, zero-padded to at least `width` digits.
@@ -25,22 +28,6 @@ struct Decimal {
     long long value;
     int width = 0;
 };
-
-namespace Detail {
-
-// Writes the digits of value backwards from end; returns the first digit.
-inline WCHAR* WriteDigits(WCHAR* end, unsigned long long value, unsigned base, int width) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    WCHAR* first = end;
-    do {
-        *--first = static_cast<WCHAR>(digits[value % base]);
-        value /= base;
-        --width;
-    } while (value != 0 || width > 0);
-    return first;
-}
-
-} // namespace Detail
 
 // Storage is a growable string (TextBuilder) or a fixed buffer that cuts what does not fit
 // (FixedText<N>); both offer append(const WCHAR*, size_t).
@@ -76,25 +63,22 @@ public:
         return *this;
     }
     BasicTextBuilder& Number(Decimal number) {
-        WCHAR buffer[24];
-        WCHAR* const end = buffer + std::size(buffer);
+        WCHAR buffer[1 + knobset::platform::kMostDigits];
+        WCHAR* first = buffer;
         const bool negative = number.value < 0;
+        if (negative) {
+            *first++ = u'-';
+        }
         const unsigned long long magnitude =
             negative ? 0ull - static_cast<unsigned long long>(number.value)
                      : static_cast<unsigned long long>(number.value);
-        WCHAR* first = Detail::WriteDigits(end, magnitude, 10, number.width);
-        if (negative) {
-            *--first = u'-';
-        }
-        storage_.append(first, static_cast<std::size_t>(end - first));
-        return *this;
+        return Digits(buffer, first, magnitude, knobset::platform::Radix::Decimal, number.width,
+                      knobset::platform::LetterCase::Upper);
     }
     BasicTextBuilder& Number(Hex number) {
-        WCHAR buffer[24];
-        WCHAR* const end = buffer + std::size(buffer);
-        WCHAR* const first = Detail::WriteDigits(end, number.value, 16, number.width);
-        storage_.append(first, static_cast<std::size_t>(end - first));
-        return *this;
+        WCHAR buffer[knobset::platform::kMostDigits];
+        return Digits(buffer, buffer, number.value, knobset::platform::Radix::Hex, number.width,
+                      number.letters);
     }
 
     BasicTextBuilder& operator<<(const char* text) { return Narrow(text); }
@@ -113,6 +97,19 @@ public:
 
 protected:
     Storage storage_;
+
+private:
+    // No field is asked to be wider than the widest number.
+    BasicTextBuilder& Digits(const WCHAR* start, WCHAR* first, unsigned long long value,
+                             knobset::platform::Radix radix, int width,
+                             knobset::platform::LetterCase letters) {
+        const int digits =
+            width < knobset::platform::kMostDigits ? width : knobset::platform::kMostDigits;
+        const WCHAR* const end =
+            knobset::platform::WriteDigits(first, value, radix, digits, letters);
+        storage_.append(start, static_cast<std::size_t>(end - start));
+        return *this;
+    }
 };
 
 class GrowingText {
