@@ -23,14 +23,6 @@ const WCHAR* OrEmpty(const WCHAR* text) {
     return text != nullptr ? text : OLESTR("");
 }
 
-// Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link is the file itself: asking the handle
-// costs no second look-up of the path.
-bool IsLink(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(file, &information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 } // namespace
 
 COutputErrorLogIO::COutputErrorLogIO(const WCHAR* fileName, DWORD sizeLimit, bool trimMode)
@@ -104,9 +96,13 @@ void COutputErrorLogIO::EndRecord() {
 bool COutputErrorLogIO::OpenFile() {
     auto pause = std::chrono::milliseconds(1);
     const auto deadline = std::chrono::steady_clock::now() + kSharingPatience;
-    while (!OpenAtEnd(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
-                          FILE_FLAG_OPEN_REPARSE_POINT)) {
+    // Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link is the file itself: its attributes
+    // come with the open file's size, at no second look-up of the path.
+    BY_HANDLE_FILE_INFORMATION information{};
+    while (
+        !OpenAtEnd(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                   &information)) {
         const DWORD error = GetLastError();
         if (error == ERROR_CANT_ACCESS_FILE) {
             GiveUp("the error log is a symbolic link");
@@ -118,7 +114,7 @@ bool COutputErrorLogIO::OpenFile() {
         pause = std::min(pause * 2, kLongestPause);
     }
     // Records never go through a link: its target may be any file of the user.
-    if (IsLink(file_.Get())) {
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         file_.Reset();
         GiveUp("the error log is a symbolic link");
         return false;
@@ -137,7 +133,6 @@ void COutputErrorLogIO::StartOnANewLine() {
                        Seek(-2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
                        ReadFile(file_.Get(), last, 2, &read, nullptr) && read == 2 &&
                        last[0] == '\r' && last[1] == '\n';
-    Seek(0, FILE_END);
     if (!ended) {
         record_.Append("\r\n", 2);
     }

@@ -7,12 +7,20 @@
 namespace Jotter::Common {
 
 template <class LockType>
-bool CRecordSink<LockType>::OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags) {
+bool CRecordSink<LockType>::OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags,
+                                      BY_HANDLE_FILE_INFORMATION* information) {
     file_.Reset(CreateFileW(name, access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, flags, nullptr));
     if (!file_) {
         return false;
     }
-    const LONGLONG end = Seek(0, FILE_END);
+    // Where the information is wanted anyway its size is the end: one question less.
+    LONGLONG end = -1;
+    if (information == nullptr) {
+        end = Seek(0, FILE_END);
+    } else if (GetFileInformationByHandle(file_.Get(), information)) {
+        end = static_cast<LONGLONG>((static_cast<ULONGLONG>(information->nFileSizeHigh) << 32) |
+                                    information->nFileSizeLow);
+    }
     if (end < 0) {
         file_.Reset();
         return false;
@@ -26,9 +34,13 @@ template <class LockType>
 bool CRecordSink<LockType>::WriteOut() {
     const auto size = static_cast<DWORD>(record_.Size());
     DWORD written = 0;
+    // Offsets of all ones: at the end of the file, wherever its pointer is.
+    OVERLAPPED atEnd{};
+    atEnd.Offset = 0xFFFFFFFFu;
+    atEnd.OffsetHigh = 0xFFFFFFFFu;
     const bool whole =
         size == 0 ||
-        (WriteFile(file_.Get(), record_.Data(), size, &written, nullptr) && written == size);
+        (WriteFile(file_.Get(), record_.Data(), size, &written, &atEnd) && written == size);
     fileEnd_ += written;
     record_.Clear();
     torn_ = torn_ || !whole;

@@ -35,10 +35,12 @@ protected:
     explicit CRecordSink(Answers answers, LockArguments&&... lockArguments)
         : lock_(std::forward<LockArguments>(lockArguments)...), answers_(answers) {}
 
-    // Opens name for the sink's records, at its end. False with the last error set.
-    bool OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags);
-    // Passes the record's bytes to the system in one piece. False, and the record torn,
-    // when the system took fewer.
+    // Opens name for the sink's records, which go to its end. False with the last error
+    // set. information, when given, receives the open file's.
+    bool OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags,
+                   BY_HANDLE_FILE_INFORMATION* information = nullptr);
+    // Passes the record's bytes to the system in one piece, at the end of the file. False, and the
+    // record torn, when the system took fewer.
     bool WriteOut();
     // Takes the file back to where the record began.
     void CutBack();
