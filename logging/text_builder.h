@@ -72,13 +72,18 @@ public:
         const unsigned long long magnitude =
             negative ? 0ull - static_cast<unsigned long long>(number.value)
                      : static_cast<unsigned long long>(number.value);
-        return Digits(buffer, first, magnitude, knobset::platform::Radix::Decimal, number.width,
-                      knobset::platform::LetterCase::Upper);
+        const WCHAR* const end = knobset::platform::WriteDigits(
+            first, magnitude, knobset::platform::Radix::Decimal, Width(number.width));
+        storage_.append(buffer, static_cast<std::size_t>(end - buffer));
+        return *this;
     }
     BasicTextBuilder& Number(Hex number) {
         WCHAR buffer[knobset::platform::kMostDigits];
-        return Digits(buffer, buffer, number.value, knobset::platform::Radix::Hex, number.width,
-                      number.letters);
+        const WCHAR* const end =
+            knobset::platform::WriteDigits(buffer, number.value, knobset::platform::Radix::Hex,
+                                           Width(number.width), number.letters);
+        storage_.append(buffer, static_cast<std::size_t>(end - buffer));
+        return *this;
     }
 
     BasicTextBuilder& operator<<(const char* text) { return Narrow(text); }
@@ -100,15 +105,8 @@ protected:
 
 private:
     // No field is asked to be wider than the widest number.
-    BasicTextBuilder& Digits(const WCHAR* start, WCHAR* first, unsigned long long value,
-                             knobset::platform::Radix radix, int width,
-                             knobset::platform::LetterCase letters) {
-        const int digits =
-            width < knobset::platform::kMostDigits ? width : knobset::platform::kMostDigits;
-        const WCHAR* const end =
-            knobset::platform::WriteDigits(first, value, radix, digits, letters);
-        storage_.append(start, static_cast<std::size_t>(end - start));
-        return *this;
+    static int Width(int width) {
+        return width < knobset::platform::kMostDigits ? width : knobset::platform::kMostDigits;
     }
 };
 
