@@ -1,7 +1,7 @@
 #include "logging/error_log.h"
 
 #include "logging/common/lock.h"
-#include "logging/record_header.h"
+#include "logging/text_builder.h"
 
 namespace Jotter {
 
@@ -12,12 +12,12 @@ LONG CErrorLog::WriteAt(const SYSTEMTIME& time, const WCHAR* text) {
         return 0;
     }
     Common::CAutoLock record(sink_.get());
-    CRecordHeader header;
-    header.Put("[").Decimal(time.wYear, 4).Put("/").Decimal(time.wMonth, 2).Put("/");
-    header.Decimal(time.wDay, 2).Put(" ").Decimal(time.wHour, 2).Put(":");
-    header.Decimal(time.wMinute, 2).Put(":").Decimal(time.wSecond, 2).Put(".");
-    header.Decimal(time.wMilliseconds, 3).Put("][").Hex(GetCurrentProcessId(), 1).Put("][");
-    header.Hex(GetCurrentThreadId(), 8).Put("] ");
+    FixedText<256> header;
+    header << "[" << Decimal{time.wYear, 4} << "/" << Decimal{time.wMonth, 2} << "/"
+           << Decimal{time.wDay, 2} << " " << Decimal{time.wHour, 2} << ":"
+           << Decimal{time.wMinute, 2} << ":" << Decimal{time.wSecond, 2} << "."
+           << Decimal{time.wMilliseconds, 3} << "][" << Hex{GetCurrentProcessId()} << "]["
+           << Hex{GetCurrentThreadId(), 8} << "] ";
     sink_->Write(header.c_str());
     sink_->Write(text);
     sink_->Write(OLESTR("\r\n"));

@@ -1,11 +1,12 @@
 #include "logging/log.h"
 
 #include "logging/common/lock.h"
-#include "logging/record_header.h"
+#include "logging/text_builder.h"
 
 namespace Jotter {
 
 namespace {
+constexpr LONG kMaxNestingMarks = 63;
 constexpr WCHAR kNestingMark = 0x2502; // box drawings light vertical
 } // namespace
 
@@ -25,13 +26,15 @@ LONG CLog::Outdent() {
 }
 
 LONG CLog::WriteAt(const SYSTEMTIME& time, const WCHAR* text) {
-    CRecordHeader header;
-    header.Put("[").Hex(threadId_, 8).Put("][").Decimal(time.wYear, 4).Put("/");
-    header.Decimal(time.wMonth, 2).Put("/").Decimal(time.wDay, 2).Put("(");
-    header.Decimal(time.wHour, 2).Put(":").Decimal(time.wMinute, 2).Put(":");
-    header.Decimal(time.wSecond, 2).Put(".").Decimal(time.wMilliseconds, 3).Put(")]");
+    FixedText<256> header;
+    header << "[" << Hex{threadId_, 8} << "][" << Decimal{time.wYear, 4} << "/"
+           << Decimal{time.wMonth, 2} << "/" << Decimal{time.wDay, 2} << "("
+           << Decimal{time.wHour, 2} << ":" << Decimal{time.wMinute, 2} << ":"
+           << Decimal{time.wSecond, 2} << "." << Decimal{time.wMilliseconds, 3} << ")]";
     if (nestingDepth_ > 1) {
-        header.Repeat(kNestingMark, static_cast<std::size_t>(nestingDepth_ - 1));
+        const LONG marks =
+            nestingDepth_ - 1 < kMaxNestingMarks ? nestingDepth_ - 1 : kMaxNestingMarks;
+        header.Repeat(kNestingMark, static_cast<std::size_t>(marks));
     }
     if (sink_) {
         Common::CAutoLock record(sink_.get());
