@@ -27,6 +27,8 @@ bool CRecordSink<LockType>::OpenAtEnd(const WCHAR* name, DWORD access, DWORD fla
     }
     recordStart_ = static_cast<ULONGLONG>(end);
     fileEnd_ = recordStart_;
+    // Left at the start, the pointer is not where the records go: each write says so.
+    writesAtEnd_ = information != nullptr;
     return true;
 }
 
@@ -38,9 +40,9 @@ bool CRecordSink<LockType>::WriteOut() {
     OVERLAPPED atEnd{};
     atEnd.Offset = 0xFFFFFFFFu;
     atEnd.OffsetHigh = 0xFFFFFFFFu;
-    const bool whole =
-        size == 0 ||
-        (WriteFile(file_.Get(), record_.Data(), size, &written, &atEnd) && written == size);
+    const bool whole = size == 0 || (WriteFile(file_.Get(), record_.Data(), size, &written,
+                                               writesAtEnd_ ? &atEnd : nullptr) &&
+                                     written == size);
     fileEnd_ += written;
     record_.Clear();
     torn_ = torn_ || !whole;

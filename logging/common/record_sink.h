@@ -36,11 +36,12 @@ protected:
         : lock_(std::forward<LockArguments>(lockArguments)...), answers_(answers) {}
 
     // Opens name for the sink's records, which go to its end. False with the last error
-    // set. information, when given, receives the open file's.
+    // set. information, when given, receives the open file's, and the file pointer stays
+    // where it is (a seek less); otherwise it is moved to the end.
     bool OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags,
                    BY_HANDLE_FILE_INFORMATION* information = nullptr);
-    // Passes the record's bytes to the system in one piece, at the end of the file. False, and the
-    // record torn, when the system took fewer.
+    // Passes the record's bytes to the system in one piece, at the end of the file. False,
+    // and the record torn, when the system took fewer.
     bool WriteOut();
     // Takes the file back to where the record began.
     void CutBack();
@@ -55,6 +56,7 @@ protected:
     // Known from the writes: nobody else writes while the sink holds the file.
     ULONGLONG fileEnd_ = 0;
     bool torn_ = false;
+    bool writesAtEnd_ = false;
     bool recordWhole_ = false;
 
 private:
