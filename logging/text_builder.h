@@ -64,25 +64,25 @@ public:
     }
     BasicTextBuilder& Number(Decimal number) {
         WCHAR buffer[1 + knobset::platform::kMostDigits];
-        WCHAR* first = buffer;
+        WCHAR* const end = buffer + std::size(buffer);
         const bool negative = number.value < 0;
-        if (negative) {
-            *first++ = u'-';
-        }
         const unsigned long long magnitude =
             negative ? 0ull - static_cast<unsigned long long>(number.value)
                      : static_cast<unsigned long long>(number.value);
-        const WCHAR* const end = knobset::platform::WriteDigits(
-            first, magnitude, knobset::platform::Radix::Decimal, Width(number.width));
-        storage_.append(buffer, static_cast<std::size_t>(end - buffer));
+        WCHAR* first = knobset::platform::WriteDigitsBefore(
+            end, magnitude, knobset::platform::Radix::Decimal, Width(number.width));
+        if (negative) {
+            *--first = u'-';
+        }
+        storage_.append(first, static_cast<std::size_t>(end - first));
         return *this;
     }
     BasicTextBuilder& Number(Hex number) {
         WCHAR buffer[knobset::platform::kMostDigits];
-        const WCHAR* const end =
-            knobset::platform::WriteDigits(buffer, number.value, knobset::platform::Radix::Hex,
-                                           Width(number.width), number.letters);
-        storage_.append(buffer, static_cast<std::size_t>(end - buffer));
+        WCHAR* const end = buffer + std::size(buffer);
+        const WCHAR* const first = knobset::platform::WriteDigitsBefore(
+            end, number.value, knobset::platform::Radix::Hex, Width(number.width), number.letters);
+        storage_.append(first, static_cast<std::size_t>(end - first));
         return *this;
     }
 

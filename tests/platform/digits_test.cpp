@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using knobset::platform::AppendDigits;
 using knobset::platform::LetterCase;
 using knobset::platform::Radix;
-using knobset::platform::WriteDigits;
+using knobset::platform::WriteDigitsBefore;
 
 struct DigitCase {
     unsigned long long value;
@@ -40,17 +41,21 @@ std::basic_string<WCHAR> Widened(const std::string& ascii) {
     return {ascii.begin(), ascii.end()};
 }
 
-TEST(Digits, WrittenIntoABufferEndWhereTheReturnedPointerSays) {
+TEST(Digits, WrittenIntoABufferEndJustBeforeTheGivenEnd) {
     for (const DigitCase& c : kCases) {
         char narrow[32];
-        const char* const end = WriteDigits(narrow, c.value, c.radix, c.minimumDigits, c.letters);
-        EXPECT_EQ(std::string(narrow, static_cast<std::size_t>(end - narrow)), c.expected);
+        char* const end = narrow + std::size(narrow);
+        const char* const first =
+            WriteDigitsBefore(end, c.value, c.radix, c.minimumDigits, c.letters);
+        EXPECT_EQ(std::string(first, static_cast<std::size_t>(end - first)), c.expected);
 
         WCHAR wide[32];
-        const WCHAR* const wideEnd =
-            WriteDigits(wide, c.value, c.radix, c.minimumDigits, c.letters);
-        EXPECT_EQ(std::basic_string<WCHAR>(wide, static_cast<std::size_t>(wideEnd - wide)),
-                  Widened(c.expected))
+        WCHAR* const wideEnd = wide + std::size(wide);
+        const WCHAR* const wideFirst =
+            WriteDigitsBefore(wideEnd, c.value, c.radix, c.minimumDigits, c.letters);
+        EXPECT_EQ(
+            std::basic_string<WCHAR>(wideFirst, static_cast<std::size_t>(wideEnd - wideFirst)),
+            Widened(c.expected))
             << c.expected;
     }
 }
