@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/synch.h"
+#include "platform/unique_handle.h"
 
 namespace Jotter {
 
@@ -13,24 +14,7 @@ namespace {
 // The banner mark: a named mutex per process and file, never waited on; its existence
 // says that the banner is in the file. This module's handle is closed when the library
 // is unloaded.
-class CBannerMark {
-public:
-    ~CBannerMark() { Clear(); }
-    bool IsSet() const { return handle_ != nullptr; }
-    // Another module of this process may have set it.
-    void Find(const WideString& name) { handle_ = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()); }
-    void Set(const WideString& name) { handle_ = CreateMutexW(nullptr, FALSE, name.c_str()); }
-    void Clear() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-            handle_ = nullptr;
-        }
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-CBannerMark g_bannerMark;
+knobset::platform::UniqueHandle g_bannerMark;
 
 SYSTEMTIME ProcessStartLocalTime() {
     FILETIME created{}, exited{}, kernel{}, user{}, local{};
@@ -62,19 +46,20 @@ void WriteErrorRecord(COutputErrorLogIO& sink, ILog& formatter, const WCHAR* err
         // The hold is the error log's named mutex, so another module of this process that
         // writes its first record waits here, and then finds the mark.
         Common::CAutoLock hold(&sink);
-        if (!g_bannerMark.IsSet()) {
+        if (!g_bannerMark) {
             const WideString name = BannerMarkName(GetCurrentProcessId(), errorLogFileName);
-            g_bannerMark.Find(name);
-            if (!g_bannerMark.IsSet()) {
+            // Another module of this process may have set it.
+            g_bannerMark.Reset(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+            if (!g_bannerMark) {
                 WriteBanner(formatter);
-                g_bannerMark.Set(name);
+                g_bannerMark.Reset(CreateMutexW(nullptr, FALSE, name.c_str()));
                 markedNow = true;
             }
         }
         formatter.Write(text);
     }
     if (markedNow && !sink.RecordWritten()) {
-        g_bannerMark.Clear();
+        g_bannerMark.Reset();
     }
 }
 

@@ -23,14 +23,6 @@ const WCHAR* OrEmpty(const WCHAR* text) {
     return text != nullptr ? text : OLESTR("");
 }
 
-// Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link is the file itself: asking the handle
-// costs no second look-up of the path.
-bool IsLink(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(file, &information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 } // namespace
 
 COutputErrorLogIO::COutputErrorLogIO(const WCHAR* fileName, DWORD sizeLimit, bool trimMode)
@@ -85,14 +77,14 @@ void COutputErrorLogIO::BeginRecord() {
 
 // Once a part fell short the rest of the record is dropped, and the end cut off.
 void COutputErrorLogIO::WriteOutPart() {
-    if (file_.IsOpen() && !record_.Empty() && !torn_) {
+    if (file_ && !record_.Empty() && !torn_) {
         recordWhole_ = WriteOut();
     }
     record_.Clear();
 }
 
 void COutputErrorLogIO::EndRecord() {
-    if (file_.IsOpen() && torn_) {
+    if (file_ && torn_) {
         // No torn record stays behind (a full disk, a file size limit).
         CutBack();
         recordWhole_ = false;
@@ -104,9 +96,13 @@ void COutputErrorLogIO::EndRecord() {
 bool COutputErrorLogIO::OpenFile() {
     auto pause = std::chrono::milliseconds(1);
     const auto deadline = std::chrono::steady_clock::now() + kSharingPatience;
-    while (!OpenAtEnd(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN |
-                          FILE_FLAG_OPEN_REPARSE_POINT)) {
+    // Opened with FILE_FLAG_OPEN_REPARSE_POINT, a link is the file itself: its attributes
+    // come with the open file's size, at no second look-up of the path.
+    BY_HANDLE_FILE_INFORMATION information{};
+    while (
+        !OpenAtEnd(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                   &information)) {
         const DWORD error = GetLastError();
         if (error == ERROR_CANT_ACCESS_FILE) {
             GiveUp("the error log is a symbolic link");
@@ -118,8 +114,8 @@ bool COutputErrorLogIO::OpenFile() {
         pause = std::min(pause * 2, kLongestPause);
     }
     // Records never go through a link: its target may be any file of the user.
-    if (IsLink(file_.Get())) {
-        file_.Close();
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        file_.Reset();
         GiveUp("the error log is a symbolic link");
         return false;
     }
@@ -134,24 +130,23 @@ void COutputErrorLogIO::StartOnANewLine() {
     char last[2] = {};
     DWORD read = 0;
     const bool ended = recordStart_ >= 2 &&
-                       file_.Seek(-2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
+                       Seek(-2, FILE_END) == static_cast<LONGLONG>(recordStart_ - 2) &&
                        ReadFile(file_.Get(), last, 2, &read, nullptr) && read == 2 &&
                        last[0] == '\r' && last[1] == '\n';
-    file_.Seek(0, FILE_END);
     if (!ended) {
         record_.Append("\r\n", 2);
     }
 }
 
 void COutputErrorLogIO::CloseFile() {
-    if (!file_.IsOpen()) {
+    if (!file_) {
         return;
     }
     const bool oversized = fileEnd_ > sizeLimit_;
     if (oversized && trimMode_) {
         TrimOldestLines(file_.Get(), fileEnd_, sizeLimit_);
     }
-    file_.Close();
+    file_.Reset();
     if (oversized && !trimMode_ &&
         GetFileAttributesW(fileName_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const WideString backup = fileName_ + OLESTR(".bak");

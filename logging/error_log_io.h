@@ -30,7 +30,7 @@ public:
 
 private:
     bool InRecord() const override { return openCount_ > 0; }
-    bool HasFile() override { return file_.IsOpen(); }
+    bool HasFile() override { return static_cast<bool>(file_); }
     void BeginRecord();
     void WriteOutPart();
     void EndRecord();

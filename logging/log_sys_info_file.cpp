@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
+#include "platform/unique_handle.h"
 
 #include <string>
 
@@ -14,22 +15,6 @@ namespace {
 
 // Far more than any configuration needs; a larger file is left to the DOM.
 constexpr DWORD kLargestFile = 64u << 20;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // Encoding names are ASCII and compared without regard to letter case.
 bool Names(std::string_view encoding, const WCHAR* name) {
@@ -165,10 +150,11 @@ ConfigurationText DecodeConfiguration(std::string_view bytes) {
 
 ConfigurationText ReadConfigurationText(const WideString& fileName) {
     // Others may go on reading and writing it; only this read must not see a half file.
-    const FileHandle file(CreateFileW(LongPathForm(fileName).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE) {
+    const knobset::platform::UniqueFileHandle file(
+        CreateFileW(LongPathForm(fileName).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         const DWORD error = GetLastError();
         return Failure(error == ERROR_SHARING_VIOLATION ? ConfigurationText::Status::Busy
                                                         : ConfigurationText::Status::Unreadable,

@@ -7,9 +7,12 @@
 #include "logging/ods/factory.h"
 #include "platform/automation.h"
 #include "platform/com.h"
+#include "platform/com_ptr.h"
 #include "platform/crt.h"
 #include "platform/debug.h"
 #include "platform/files.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 
 #include <atomic>
 #include <new>
@@ -19,89 +22,47 @@ namespace Jotter {
 
 namespace {
 
-// One COM reference.
-template <class Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (object_ != nullptr) {
-            object_->Release();
-        }
+using knobset::platform::ComPtr;
+using knobset::platform::UniqueBstr;
+using knobset::platform::UniqueVariant;
+
+// Both throw when the text cannot be allocated.
+UniqueBstr Allocated(BSTR text) {
+    UniqueBstr allocated(text);
+    if (!allocated) {
+        throw std::bad_alloc();
     }
-    Interface** Put() { return &object_; }
-    void Swap(ComRef& other) { std::swap(object_, other.object_); }
-    void** PutVoid() { return reinterpret_cast<void**>(&object_); }
-    Interface* operator->() const { return object_; }
-    Interface* Get() const { return object_; }
+    return allocated;
+}
 
-private:
-    Interface* object_ = nullptr;
-};
+UniqueBstr AllocatedBstr(const WCHAR* text) {
+    return Allocated(SysAllocString(text));
+}
 
-class Bstr {
-public:
-    Bstr() = default;
-    // Both throw when the text cannot be allocated.
-    explicit Bstr(const WCHAR* text) : text_(SysAllocString(text)) {
-        if (text_ == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    explicit Bstr(const WideString& text)
-        : text_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-        if (text_ == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    ~Bstr() { SysFreeString(text_); }
-    BSTR* Put() { return &text_; }
-    BSTR Get() const { return text_; }
-    bool Is(const WCHAR* expected) const {
-        return text_ != nullptr && wcscmp(text_, expected) == 0;
-    }
-
-private:
-    BSTR text_ = nullptr;
-};
-
-class Variant {
-public:
-    Variant() { VariantInit(&value_); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    ~Variant() { VariantClear(&value_); }
-    VARIANT* Put() { return &value_; }
-    const VARIANT& Get() const { return value_; }
-
-private:
-    VARIANT value_;
-};
+UniqueBstr AllocatedBstr(const WideString& text) {
+    return Allocated(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
 
 // The attribute's text, left empty when it is absent or not text. S_OK when present,
 // S_FALSE when absent, or the failure.
 HRESULT ReadAttribute(IXMLDOMNamedNodeMap* attributes, const WCHAR* name, WideString& text) {
-    const Bstr attributeName(name);
-    ComRef<IXMLDOMNode> attribute;
+    const UniqueBstr attributeName = AllocatedBstr(name);
+    ComPtr<IXMLDOMNode> attribute;
     const HRESULT found = attributes->getNamedItem(attributeName.Get(), attribute.Put());
     if (found != S_OK || attribute.Get() == nullptr) {
         return found;
     }
-    Variant value;
-    if (SUCCEEDED(attribute->get_nodeValue(value.Put())) && value.Get().vt == VT_BSTR &&
-        value.Get().bstrVal != nullptr) {
-        text.assign(value.Get().bstrVal, SysStringLen(value.Get().bstrVal));
+    UniqueVariant value;
+    if (SUCCEEDED(attribute->get_nodeValue(value.Put())) && value->vt == VT_BSTR &&
+        value->bstrVal != nullptr) {
+        text.assign(value->bstrVal, SysStringLen(value->bstrVal));
     }
     return found;
 }
 
 bool NameIs(IXMLDOMNode* node, const WCHAR* expected) {
-    Bstr name;
-    return SUCCEEDED(node->get_nodeName(name.Put())) && name.Is(expected);
+    UniqueBstr name;
+    return SUCCEEDED(node->get_nodeName(name.Put())) && name && wcscmp(name.Get(), expected) == 0;
 }
 
 // Calls read for each child of node in document order; the last result, S_FALSE at the
@@ -109,18 +70,18 @@ bool NameIs(IXMLDOMNode* node, const WCHAR* expected) {
 // sibling: a system's node list may find its item by position from the start each time.
 template <class Read>
 HRESULT ForEachChild(IXMLDOMNode* node, Read read) {
-    ComRef<IXMLDOMNode> child;
+    ComPtr<IXMLDOMNode> child;
     const HRESULT result = node->get_firstChild(child.Put());
     if (FAILED(result)) {
         return result;
     }
     while (child.Get() != nullptr) {
         read(child.Get());
-        ComRef<IXMLDOMNode> next;
+        ComPtr<IXMLDOMNode> next;
         if (FAILED(child->get_nextSibling(next.Put()))) {
             break;
         }
-        child.Swap(next);
+        child = std::move(next);
     }
     return S_FALSE;
 }
@@ -172,7 +133,7 @@ void CLogSysInfoFromXML::Load() {
         return;
     }
     const ApartmentForRead apartment;
-    ComRef<IXMLDOMDocument> document;
+    ComPtr<IXMLDOMDocument> document;
     const HRESULT created = CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
                                              uuidof<IXMLDOMDocument>(), document.PutVoid());
     if (FAILED(created) || document.Get() == nullptr) {
@@ -185,7 +146,7 @@ void CLogSysInfoFromXML::Load() {
     if (FAILED(LoadDocument(document.Get(), content, loaded)) || loaded != VARIANT_TRUE) {
         return;
     }
-    ComRef<IXMLDOMElement> root;
+    ComPtr<IXMLDOMElement> root;
     if (FAILED(document->get_documentElement(root.Put())) || root.Get() == nullptr) {
         return;
     }
@@ -196,15 +157,12 @@ void CLogSysInfoFromXML::Load() {
 HRESULT CLogSysInfoFromXML::LoadDocument(IXMLDOMDocument* document,
                                          const ConfigurationText& content, VARIANT_BOOL& loaded) {
     if (content.status == ConfigurationText::Status::Text) {
-        Bstr text(content.text);
+        const UniqueBstr text = AllocatedBstr(content.text);
         return document->loadXML(text.Get(), &loaded);
     }
-    Variant source;
-    source.Put()->vt = VT_BSTR;
-    source.Put()->bstrVal = SysAllocString(fileName_.c_str());
-    if (source.Get().bstrVal == nullptr) {
-        throw std::bad_alloc();
-    }
+    UniqueVariant source;
+    source->bstrVal = AllocatedBstr(fileName_.c_str()).Detach();
+    source->vt = VT_BSTR;
     return document->load(source.Get(), &loaded);
 }
 
@@ -219,7 +177,7 @@ HRESULT CLogSysInfoFromXML::ReadElement(IXMLDOMNode* node) {
 }
 
 HRESULT CLogSysInfoFromXML::ReadFactory(IXMLDOMNode* node) {
-    ComRef<IXMLDOMNamedNodeMap> attributes;
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
     HRESULT result = node->get_attributes(attributes.Put());
     if (FAILED(result) || attributes.Get() == nullptr) {
         return FAILED(result) ? result : E_FAIL;
@@ -251,7 +209,7 @@ HRESULT CLogSysInfoFromXML::ReadFilter(IXMLDOMNode* node) {
     if (!NameIs(node, OLESTR("FILTER"))) {
         return E_FAIL;
     }
-    ComRef<IXMLDOMNamedNodeMap> attributes;
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
     HRESULT result = node->get_attributes(attributes.Put());
     if (FAILED(result) || attributes.Get() == nullptr) {
         return FAILED(result) ? result : E_FAIL;

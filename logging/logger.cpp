@@ -4,8 +4,7 @@
 #include "logging/host_paths.h"
 #include "logging/log_sys_info_xml.h"
 #include "platform/files.h"
-
-#include <new>
+#include "platform/out_of_memory.h"
 
 Jotter::CLogger* g_moduleLogger = nullptr;
 
@@ -63,11 +62,9 @@ COutputLogSystem* CLogger::GetOutputLogSystem() {
 CModuleLogger::CModuleLogger() {
     // Built during static construction, where nothing may throw: a logger that cannot
     // be made (its names copied included) is no logger, and statements are skipped.
-    try {
-        g_moduleLogger = new CLogger(OLESTR("Default"), OLESTR("tarn.middle.Knobset"));
-    } catch (const std::bad_alloc&) {
-        g_moduleLogger = nullptr;
-    }
+    g_moduleLogger = knobset::platform::IfOutOfMemory(
+        [] { return new CLogger(OLESTR("Default"), OLESTR("tarn.middle.Knobset")); },
+        []() noexcept -> CLogger* { return nullptr; });
 }
 
 CModuleLogger::~CModuleLogger() {

@@ -2,6 +2,7 @@
 // output string stream, which libstdc++ does not provide over char16_t.
 #pragma once
 
+#include "platform/digits.h"
 #include "platform/types.h"
 
 #include <concepts>
@@ -14,10 +15,12 @@ namespace Jotter {
 using WideString = std::basic_string<WCHAR>;
 using WideView = std::basic_string_view<WCHAR>;
 
-// A number written in upper-case hexadecimal, zero-padded to at least `width` digits.
+// A number written in hexadecimal (upper case unless asked), zero-padded to at least
+// `width` digits.
 struct Hex {
     unsigned long long value;
     int width = 0;
+    knobset::platform::LetterCase letters = knobset::platform::LetterCase::Upper;
 };
 
 // A number written in decimal, zero-padded to at least `width` digits.
@@ -25,22 +28,6 @@ struct Decimal {
     long long value;
     int width = 0;
 };
-
-namespace Detail {
-
-// Writes the digits of value backwards from end; returns the first digit.
-inline WCHAR* WriteDigits(WCHAR* end, unsigned long long value, unsigned base, int width) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    WCHAR* first = end;
-    do {
-        *--first = static_cast<WCHAR>(digits[value % base]);
-        value /= base;
-        --width;
-    } while (value != 0 || width > 0);
-    return first;
-}
-
-} // namespace Detail
 
 // Storage is a growable string (TextBuilder) or a fixed buffer that cuts what does not fit
 // (FixedText<N>); both offer append(const WCHAR*, size_t).
@@ -76,13 +63,14 @@ public:
         return *this;
     }
     BasicTextBuilder& Number(Decimal number) {
-        WCHAR buffer[24];
+        WCHAR buffer[1 + knobset::platform::kMostDigits];
         WCHAR* const end = buffer + std::size(buffer);
         const bool negative = number.value < 0;
         const unsigned long long magnitude =
             negative ? 0ull - static_cast<unsigned long long>(number.value)
                      : static_cast<unsigned long long>(number.value);
-        WCHAR* first = Detail::WriteDigits(end, magnitude, 10, number.width);
+        WCHAR* first = knobset::platform::WriteDigitsBefore(
+            end, magnitude, knobset::platform::Radix::Decimal, Width(number.width));
         if (negative) {
             *--first = u'-';
         }
@@ -90,9 +78,10 @@ public:
         return *this;
     }
     BasicTextBuilder& Number(Hex number) {
-        WCHAR buffer[24];
+        WCHAR buffer[knobset::platform::kMostDigits];
         WCHAR* const end = buffer + std::size(buffer);
-        WCHAR* const first = Detail::WriteDigits(end, number.value, 16, number.width);
+        const WCHAR* const first = knobset::platform::WriteDigitsBefore(
+            end, number.value, knobset::platform::Radix::Hex, Width(number.width), number.letters);
         storage_.append(first, static_cast<std::size_t>(end - first));
         return *this;
     }
@@ -113,6 +102,12 @@ public:
 
 protected:
     Storage storage_;
+
+private:
+    // No field is asked to be wider than the widest number.
+    static int Width(int width) {
+        return width < knobset::platform::kMostDigits ? width : knobset::platform::kMostDigits;
+    }
 };
 
 class GrowingText {

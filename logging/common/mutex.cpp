@@ -14,9 +14,8 @@ CMutex::CMutex(WideString name) : name_(std::move(name)) {}
 
 CMutex::~CMutex() {
     // Destroyed while held only after a caller's mistake; do not leave the mutex owned.
-    if (handle_ != nullptr) {
-        ReleaseMutex(handle_);
-        CloseHandle(handle_);
+    if (handle_) {
+        ReleaseMutex(handle_.Get());
     }
 }
 
@@ -26,17 +25,16 @@ LONG CMutex::Lock() {
         return 1;
     }
     abandoned_ = false;
-    handle_ = CreateMutexW(nullptr, FALSE, name_.c_str());
-    if (handle_ == nullptr) {
+    handle_.Reset(CreateMutexW(nullptr, FALSE, name_.c_str()));
+    if (!handle_) {
         // A name taken by an object of another kind fails here too.
         failure_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_HANDLE;
         return 0;
     }
-    const DWORD waited = WaitForSingleObject(handle_, kWaitLimit);
+    const DWORD waited = WaitForSingleObject(handle_.Get(), kWaitLimit);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         failure_ = waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError();
-        CloseHandle(handle_);
-        handle_ = nullptr;
+        handle_.Reset();
         return 0;
     }
     abandoned_ = waited == WAIT_ABANDONED;
@@ -50,9 +48,8 @@ LONG CMutex::Unlock() {
         return -1;
     }
     if (--count_ == 0) {
-        ReleaseMutex(handle_);
-        CloseHandle(handle_);
-        handle_ = nullptr;
+        ReleaseMutex(handle_.Get());
+        handle_.Reset();
     }
     return 0;
 }

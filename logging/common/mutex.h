@@ -5,6 +5,7 @@
 #include "logging/common/lock.h"
 #include "logging/text_builder.h"
 #include "platform/types.h"
+#include "platform/unique_handle.h"
 
 namespace Jotter::Common {
 
@@ -33,7 +34,7 @@ public:
 
 private:
     WideString name_;
-    HANDLE handle_ = nullptr;
+    knobset::platform::UniqueHandle handle_;
     LONG count_ = 0;
     DWORD failure_ = 0;
     bool abandoned_ = false;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "logging/common/ansi_text.h"
-#include "logging/common/file_handle.h"
 #include "logging/common/reference.h"
 #include "logging/interfaces.h"
+#include "platform/unique_handle.h"
 
 #include <utility>
 
@@ -35,21 +35,28 @@ protected:
     explicit CRecordSink(Answers answers, LockArguments&&... lockArguments)
         : lock_(std::forward<LockArguments>(lockArguments)...), answers_(answers) {}
 
-    // Opens name for the sink's records, at its end. False with the last error set.
-    bool OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags);
-    // Passes the record's bytes to the system in one piece. False, and the record torn,
-    // when the system took fewer.
+    // Opens name for the sink's records, which go to its end. False with the last error
+    // set. information, when given, receives the open file's, and the file pointer stays
+    // where it is (a seek less); otherwise it is moved to the end.
+    bool OpenAtEnd(const WCHAR* name, DWORD access, DWORD flags,
+                   BY_HANDLE_FILE_INFORMATION* information = nullptr);
+    // Passes the record's bytes to the system in one piece, at the end of the file. False,
+    // and the record torn, when the system took fewer.
     bool WriteOut();
     // Takes the file back to where the record began.
     void CutBack();
+    // Moves to offset from method in the 64-bit form (a file may be past 4 GiB); returns
+    // the new position, or -1.
+    LONGLONG Seek(LONGLONG offset, DWORD method) const;
 
     LockType lock_;
-    CFileHandle file_;
+    knobset::platform::UniqueFileHandle file_;
     CRecordBuffer record_;
     ULONGLONG recordStart_ = 0;
     // Known from the writes: nobody else writes while the sink holds the file.
     ULONGLONG fileEnd_ = 0;
     bool torn_ = false;
+    bool writesAtEnd_ = false;
     bool recordWhole_ = false;
 
 private:

@@ -1,6 +1,7 @@
 // Reference counting of the library's shared objects.
 #pragma once
 
+#include "platform/com_ptr.h"
 #include "platform/kernel.h"
 #include "platform/types.h"
 
@@ -45,56 +46,25 @@ private:
 // Holds one reference. A raw pointer given to it is taken over (it is the reference a
 // create or get operation returned); copies add a reference.
 template <class T>
-class CReferencePtr {
+class CReferencePtr : public knobset::platform::ComPtr<T> {
+    using Base = knobset::platform::ComPtr<T>;
+
 public:
     CReferencePtr() = default;
-    explicit CReferencePtr(T* taken) : object_(taken) {}
-    CReferencePtr(const CReferencePtr& other) : object_(other.object_) { AddRefHeld(); }
-    CReferencePtr(CReferencePtr&& other) noexcept
-        : object_(std::exchange(other.object_, nullptr)) {}
-    ~CReferencePtr() { ReleaseHeld(); }
-
-    CReferencePtr& operator=(const CReferencePtr& other) {
-        CReferencePtr copy(other);
-        std::swap(object_, copy.object_);
-        return *this;
-    }
-    CReferencePtr& operator=(CReferencePtr&& other) noexcept {
-        CReferencePtr moved(std::move(other));
-        std::swap(object_, moved.object_);
-        return *this;
-    }
+    explicit CReferencePtr(T* taken) noexcept : Base(Base::Adopt(taken)) {}
     // Takes over a fresh reference, releasing the one held before.
-    CReferencePtr& operator=(T* taken) {
-        CReferencePtr replacement(taken);
-        std::swap(object_, replacement.object_);
+    CReferencePtr& operator=(T* taken) noexcept {
+        this->Reset(taken);
         return *this;
     }
 
     // Adds a reference to an object that another holder owns.
-    static CReferencePtr Share(T* object) {
-        CReferencePtr shared(object);
-        shared.AddRefHeld();
-        return shared;
-    }
+    static CReferencePtr Share(T* object) noexcept { return CReferencePtr(Base(object)); }
 
-    T* get() const { return object_; }
-    T* operator->() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
+    T* get() const noexcept { return this->Get(); }
 
 private:
-    void AddRefHeld() {
-        if (object_ != nullptr) {
-            object_->AddRef();
-        }
-    }
-    void ReleaseHeld() {
-        if (T* const held = std::exchange(object_, nullptr)) {
-            held->Release();
-        }
-    }
-
-    T* object_ = nullptr;
+    explicit CReferencePtr(Base shared) noexcept : Base(std::move(shared)) {}
 };
 
 } // namespace Jotter

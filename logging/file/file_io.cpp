@@ -72,16 +72,16 @@ LONG CFileIO::Lock() {
 
 LONG CFileIO::Unlock() {
     // Whatever the record gathered reaches the system before its Unlock returns.
-    if (lock_.IsHeldByCurrentThread() && file_.IsOpen()) {
+    if (lock_.IsHeldByCurrentThread() && file_) {
         EndRecord();
     }
     return lock_.Unlock();
 }
 
 void CFileIO::CloseFile() {
-    if (file_.IsOpen()) {
+    if (file_) {
         FlushFileBuffers(file_.Get());
-        file_.Close();
+        file_.Reset();
     }
 }
 
@@ -111,7 +111,7 @@ bool CFileIO::EndRecord() {
 
 LONG CFileIO::Flush() {
     Common::CAutoLock guard(&lock_);
-    if (file_.IsOpen() && autoflush_) {
+    if (file_ && autoflush_) {
         EndRecord();
         FlushFileBuffers(file_.Get());
     }

@@ -27,7 +27,7 @@ public:
 
 private:
     bool InRecord() const override { return lock_.IsHeldByCurrentThread(); }
-    bool HasFile() override { return file_.IsOpen() || OpenFile(); }
+    bool HasFile() override { return static_cast<bool>(file_) || OpenFile(); }
     bool OpenFile();
     void CloseFile();
     // Writes out the record's bytes; false, and the record cut off, when they fell short.

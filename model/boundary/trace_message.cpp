@@ -19,24 +19,12 @@ Jotter::TextBuilder Opening(LONG level) {
     return message;
 }
 
-// Lower case, no leading zeros, negative codes as their unsigned 32-bit value.
-void AppendLowerHex(Jotter::TextBuilder& message, HRESULT code) {
-    constexpr char digits[] = "0123456789abcdef";
-    auto value = static_cast<std::uint32_t>(code);
-    WCHAR buffer[8];
-    WCHAR* const end = buffer + 8;
-    WCHAR* first = end;
-    do {
-        *--first = static_cast<WCHAR>(digits[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    message.Wide(Jotter::WideView(first, static_cast<std::size_t>(end - first)));
-}
-
 void AppendCode(Jotter::TextBuilder& message, HRESULT code, const Jotter::WideString& text) {
-    message << "(0x";
-    AppendLowerHex(message, code);
-    message << ":" << text;
+    // Lower case, no leading zeros, negative codes as their unsigned 32-bit value.
+    message << "(0x"
+            << Jotter::Hex{static_cast<std::uint32_t>(code), 0,
+                           knobset::platform::LetterCase::Lower}
+            << ":" << text;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
+#include "platform/digits.h"
 #include "platform/system_message.h"
 #include "platform/unique_bstr.h"
 
@@ -16,18 +17,6 @@ namespace comclass {
 using ErrorText = std::basic_string<WCHAR>;
 
 namespace Detail {
-
-inline void AppendDigits(ErrorText& text, std::uint32_t value, unsigned base) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    WCHAR buffer[16];
-    WCHAR* const end = buffer + 16;
-    WCHAR* first = end;
-    do {
-        *--first = static_cast<WCHAR>(digits[value % base]);
-        value /= base;
-    } while (value != 0);
-    text.append(first, end);
-}
 
 inline void AppendAscii(ErrorText& text, const char* ascii) {
     for (; *ascii != '\0'; ++ascii) {
@@ -44,10 +33,11 @@ inline ErrorText ReplacementMessageText(HRESULT code) {
     ErrorText text;
     if (bits >= 0x80040201u && bits <= 0x8004FFFFu) {
         Detail::AppendAscii(text, "IDispatch error #");
-        Detail::AppendDigits(text, static_cast<std::uint16_t>(bits - 0x200u), 10);
+        knobset::platform::AppendDigits(text, static_cast<std::uint16_t>(bits - 0x200u),
+                                        knobset::platform::Radix::Decimal);
     } else {
         Detail::AppendAscii(text, "Unknown error 0x");
-        Detail::AppendDigits(text, bits, 16);
+        knobset::platform::AppendDigits(text, bits, knobset::platform::Radix::Hex);
     }
     return text;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <limits>
@@ -94,6 +95,23 @@ bool seek_to_overlapped(int fd, const OVERLAPPED* overlapped) {
     const auto offset = static_cast<off_t>((static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) |
                                            overlapped->Offset);
     return ::lseek(fd, offset, SEEK_SET) >= 0;
+}
+
+// Offset and OffsetHigh both all ones ask for the bytes to go to the end of the file, as
+// through a handle opened for appending.
+bool writes_at_end(const OVERLAPPED* overlapped) {
+    return overlapped != nullptr && overlapped->Offset == 0xFFFFFFFFu &&
+           overlapped->OffsetHigh == 0xFFFFFFFFu;
+}
+
+// One call where the kernel appends per write; else a move to the end first.
+ssize_t append(int fd, const char* bytes, std::size_t count) {
+    iovec part{const_cast<char*>(bytes), count};
+    const ssize_t put = ::pwritev2(fd, &part, 1, -1, RWF_APPEND);
+    if (put >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) {
+        return put;
+    }
+    return ::lseek(fd, 0, SEEK_END) < 0 ? -1 : ::write(fd, bytes, count);
 }
 
 // The new position, or -1 with the last error set. A position past limit fails with
@@ -276,13 +294,15 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD
         return access_denied();
     }
     file->leave_start();
-    if (!seek_to_overlapped(file->fd(), overlapped)) {
+    const bool at_end = writes_at_end(overlapped);
+    if (!at_end && !seek_to_overlapped(file->fd(), overlapped)) {
         return fail_with_errno();
     }
     DWORD total = 0;
     const auto* bytes = static_cast<const char*>(buffer);
     while (total < bytesToWrite) {
-        const ssize_t put = ::write(file->fd(), bytes + total, bytesToWrite - total);
+        const ssize_t put = at_end ? append(file->fd(), bytes + total, bytesToWrite - total)
+                                   : ::write(file->fd(), bytes + total, bytesToWrite - total);
         if (put < 0 && errno == EINTR) {
             continue;
         }
