@@ -224,23 +224,23 @@ TEST(FileHandle, WritesWithOffsetsOfAllOnesGoToTheEndWhereverThePointerIs) {
     const DWORD share_writes = FILE_SHARE_READ | FILE_SHARE_WRITE;
     FileHandle file(open(folder.wide("data"), read_write, share_writes, CREATE_NEW));
     FileHandle other(open(folder.wide("data"), GENERIC_WRITE, share_writes, OPEN_EXISTING));
-    write_text(file.get(), "0123");
-    ASSERT_EQ(SetFilePointer(file.get(), 1, nullptr, FILE_BEGIN), 1u);
+    write_text(file.Get(), "0123");
+    ASSERT_EQ(SetFilePointer(file.Get(), 1, nullptr, FILE_BEGIN), 1u);
     // Another handle's write moves the end past this handle's idea of it.
-    ASSERT_EQ(SetFilePointer(other.get(), 0, nullptr, FILE_END), 4u);
-    write_text(other.get(), "45");
+    ASSERT_EQ(SetFilePointer(other.Get(), 0, nullptr, FILE_END), 4u);
+    write_text(other.Get(), "45");
 
     OVERLAPPED at_end{};
     at_end.Offset = 0xFFFFFFFFu;
     at_end.OffsetHigh = 0xFFFFFFFFu;
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.get(), "6789", 4, &written, &at_end));
+    ASSERT_TRUE(WriteFile(file.Get(), "6789", 4, &written, &at_end));
     EXPECT_EQ(written, 4u);
     EXPECT_EQ(contents(folder.file("data")), "0123456789");
 
     OVERLAPPED at_two{};
     at_two.Offset = 2;
-    ASSERT_TRUE(WriteFile(file.get(), "ab", 2, &written, &at_two));
+    ASSERT_TRUE(WriteFile(file.Get(), "ab", 2, &written, &at_two));
     EXPECT_EQ(contents(folder.file("data")), "01ab456789") << "any other offset is a position";
 }
 
