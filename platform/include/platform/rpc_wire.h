@@ -22,9 +22,15 @@ public:
     template <class T>
     requires std::is_trivially_copyable_v<T>
     void value(const T& item) { bytes(&item, sizeof item); }
+    // resize and copy rather than a range insert: GCC 12 at -O3 warns falsely about the
+    // insert's memmove.
     void bytes(const void* data, std::size_t size) {
-        const auto* first = static_cast<const BYTE*>(data);
-        bytes_.insert(bytes_.end(), first, first + size);
+        if (size == 0) {
+            return;
+        }
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        std::memcpy(bytes_.data() + at, data, size);
     }
     const std::vector<BYTE>& data() const { return bytes_; }
     std::vector<BYTE>& data() { return bytes_; }
