@@ -242,4 +242,19 @@ TEST(HostLibrary, AdoptsAConfigurationObjectItHolds) {
     }
 }
 
+// The bytes marshal() gives unmarshal once into a configuration that reads the same.
+TEST(HostLibrary, MarshalsAConfigurationForAnotherProcess) {
+    const auto loaded = knobset::Configuration::load(KNOBSET_EXAMPLES_DIR "/reverb.xml");
+    const std::string bytes = knobset::marshal(loaded);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(walk(knobset::unmarshal(bytes)), walk(loaded));
+    try {
+        knobset::unmarshal(bytes.substr(0, 4));
+        FAIL() << "cut-off bytes unmarshalled";
+    } catch (const knobset::Error& error) {
+        EXPECT_TRUE(FAILED(error.code()));
+        EXPECT_EQ(error.method(), "CoUnmarshalInterface");
+    }
+}
+
 } // namespace

@@ -1,40 +1,43 @@
 #include "handover.h"
 
+#include "serving_process.h"
+
+#include <charconv>
+
 namespace knobset::tool {
+namespace {
+
+template <class Number>
+bool read_number(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
 
 std::string handover_frame(int code, std::string_view bytes) {
     return std::to_string(code) + " " + std::to_string(bytes.size()) + "\n" + std::string(bytes);
 }
 
-std::string marshalled(ITrnKnobset* configuration) {
-    Ref<IStream> stream;
-    check(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), "CreateStreamOnHGlobal");
-    check(CoMarshalInterface(stream.get(), IID_ITrnKnobset, configuration, MSHCTX_LOCAL, nullptr,
-                             MSHLFLAGS_NORMAL),
-          "CoMarshalInterface");
-    ULARGE_INTEGER size{};
-    const LARGE_INTEGER start{};
-    check(stream->Seek(start, STREAM_SEEK_CUR, &size), "IStream::Seek");
-    check(stream->Seek(start, STREAM_SEEK_SET, nullptr), "IStream::Seek");
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    ULONG read = 0;
-    check(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read), "IStream::Read");
-    bytes.resize(read);
-    return bytes;
-}
-
-knobset::Configuration unmarshalled(const std::string& bytes) {
-    Ref<IStream> stream;
-    check(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), "CreateStreamOnHGlobal");
-    ULONG written = 0;
-    check(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written),
-          "IStream::Write");
-    const LARGE_INTEGER start{};
-    check(stream->Seek(start, STREAM_SEEK_SET, nullptr), "IStream::Seek");
-    Ref<ITrnKnobset> configuration;
-    check(CoUnmarshalInterface(stream.get(), IID_ITrnKnobset, configuration.put_void()),
-          "CoUnmarshalInterface");
-    return knobset::Configuration::adopt(std::move(configuration));
+std::optional<Handover> read_handover(ServingProcess& server) {
+    std::string header;
+    for (std::string byte = server.read(1); !byte.empty() && byte[0] != '\n';
+         byte = server.read(1)) {
+        header += byte;
+    }
+    const auto space = header.find(' ');
+    Handover handover{};
+    std::size_t size = 0;
+    if (space == std::string::npos ||
+        !read_number(std::string_view(header).substr(0, space), handover.code) ||
+        !read_number(std::string_view(header).substr(space + 1), size)) {
+        return std::nullopt;
+    }
+    handover.bytes = server.read(size);
+    if (handover.bytes.size() != size) {
+        return std::nullopt;
+    }
+    return handover;
 }
 
 } // namespace knobset::tool

@@ -3,17 +3,21 @@
 // on this machine; otherwise the exit code and the message the child would have failed with.
 #pragma once
 
-#include "knobset/host.h"
-
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace knobset::tool {
 
-std::string handover_frame(int code, std::string_view bytes);
+class ServingProcess;
 
-// MSHCTX_LOCAL, MSHLFLAGS_NORMAL. Throws knobset::Error.
-std::string marshalled(ITrnKnobset* configuration);
-knobset::Configuration unmarshalled(const std::string& bytes);
+struct Handover {
+    int code;
+    std::string bytes;
+};
+
+std::string handover_frame(int code, std::string_view bytes);
+// nullopt when the child ended before it handed everything over.
+std::optional<Handover> read_handover(ServingProcess& server);
 
 } // namespace knobset::tool

@@ -6,8 +6,6 @@
 #include "loading.h"
 #include "serving_process.h"
 
-#include <charconv>
-
 namespace knobset::tool {
 namespace {
 
@@ -22,33 +20,18 @@ std::unique_ptr<ServingProcess> server_for(const std::string& file, const Argume
     return std::make_unique<ServingProcess>(words);
 }
 
-bool read_number(std::string_view text, std::size_t& number) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 // What the child handed over: the configuration, or its failure thrown here.
 knobset::Configuration handed_over(ServingProcess& server) {
-    std::string header;
-    for (std::string byte = server.read(1); !byte.empty() && byte[0] != '\n';
-         byte = server.read(1)) {
-        header += byte;
+    const std::optional<Handover> handover = read_handover(server);
+    if (!handover) {
+        throw Failure(exit_trouble,
+                      "the serving process ended without handing the configuration over");
     }
-    const auto space = header.find(' ');
-    std::size_t code = 0;
-    std::size_t size = 0;
-    std::string bytes;
-    if (space == std::string::npos ||
-        !read_number(std::string_view(header).substr(0, space), code) ||
-        !read_number(std::string_view(header).substr(space + 1), size) ||
-        (bytes = server.read(size)).size() != size) {
-        throw Failure(exit_trouble, "the serving process ended without handing the "
-                                    "configuration over");
+    if (handover->code != exit_success) {
+        throw Failure(handover->code == exit_findings ? exit_findings : exit_trouble,
+                      handover->bytes);
     }
-    if (code != exit_success) {
-        throw Failure(code == exit_findings ? exit_findings : exit_trouble, bytes);
-    }
-    return unmarshalled(bytes);
+    return knobset::unmarshal(handover->bytes);
 }
 
 knobset::Configuration opened(ServingProcess* server, const std::string& file,

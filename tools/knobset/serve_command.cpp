@@ -15,7 +15,7 @@ int run_serve(const Arguments& arguments) {
     std::string frame;
     try {
         served.emplace(load_configuration(arguments.operands[0], arguments));
-        frame = handover_frame(exit_success, marshalled(served->get()));
+        frame = handover_frame(exit_success, knobset::marshal(*served));
     } catch (const Failure& failure) {
         frame = handover_frame(failure.code(), failure.what());
     } catch (const std::exception& failure) {
