@@ -549,6 +549,7 @@ Exporter* Exporter::instance() {
         static const bool hooked = [] {
             pthread_atfork(nullptr, nullptr, &forget_after_fork);
             std::atexit(&remove_endpoint);
+            std::at_quick_exit(&remove_endpoint);
             return true;
         }();
         (void)hooked;

@@ -18,6 +18,9 @@ public:
     // The next line of output without its end; empty when the child says no more within
     // the time given.
     std::string read_line(int timeoutMilliseconds = 30000);
+    // The next size bytes of output as written; fewer when the child says no more within
+    // the time given.
+    std::string read_bytes(std::size_t size, int timeoutMilliseconds = 30000);
     // Everything up to the end of the output.
     std::string read_all(int timeoutMilliseconds = 30000);
     void close_input();

@@ -84,6 +84,22 @@ std::string ChildProcess::read_line(int timeoutMilliseconds) {
     }
 }
 
+std::string ChildProcess::read_bytes(std::size_t size, int timeoutMilliseconds) {
+    while (buffered_.size() < size) {
+        pollfd ready{output_, POLLIN, 0};
+        char chunk[4096];
+        const ssize_t got =
+            ::poll(&ready, 1, timeoutMilliseconds) > 0 ? ::read(output_, chunk, sizeof chunk) : 0;
+        if (got <= 0) {
+            break;
+        }
+        buffered_.append(chunk, static_cast<std::size_t>(got));
+    }
+    std::string bytes = buffered_.substr(0, size);
+    buffered_.erase(0, bytes.size());
+    return bytes;
+}
+
 std::string ChildProcess::read_all(int timeoutMilliseconds) {
     for (;;) {
         pollfd ready{output_, POLLIN, 0};

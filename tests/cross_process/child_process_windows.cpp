@@ -107,6 +107,34 @@ std::string ChildProcess::read_line(int timeoutMilliseconds) {
     }
 }
 
+std::string ChildProcess::read_bytes(std::size_t size, int timeoutMilliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMilliseconds);
+    while (buffered_.size() < size) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(handle_of(output_), nullptr, 0, nullptr, &available, nullptr)) {
+            break;
+        }
+        if (available == 0) {
+            if (GetTickCount64() > deadline) {
+                break;
+            }
+            Sleep(5);
+            continue;
+        }
+        char chunk[4096];
+        DWORD got = 0;
+        if (!ReadFile(handle_of(output_), chunk,
+                      sizeof chunk < available ? sizeof chunk : available, &got, nullptr) ||
+            got == 0) {
+            break;
+        }
+        buffered_.append(chunk, got);
+    }
+    std::string bytes = buffered_.substr(0, size);
+    buffered_.erase(0, bytes.size());
+    return bytes;
+}
+
 // Up to the end of the output; the child's text-mode line ends become plain ones.
 std::string ChildProcess::read_all(int) {
     std::string all = std::exchange(buffered_, {});

@@ -28,14 +28,7 @@ std::string handed_over(ChildProcess& child, const std::string& expected_code) {
         return {};
     }
     const std::size_t size = std::stoul(header.substr(space + 1));
-    std::string bytes;
-    while (bytes.size() < size) {
-        const std::string more = child.read_all(2000);
-        if (more.empty()) {
-            break;
-        }
-        bytes += more;
-    }
+    const std::string bytes = child.read_bytes(size);
     EXPECT_EQ(bytes.size(), size);
     return bytes;
 }

@@ -2,6 +2,7 @@
 #include "failure.h"
 #include "handover.h"
 #include "loading.h"
+#include "process.h"
 
 #include <cstdio>
 #include <optional>
@@ -26,7 +27,7 @@ int run_serve(const Arguments& arguments) {
     // The parent reads through the proxies until it closes our input, or dies.
     while (std::fgetc(stdin) != EOF) {
     }
-    return exit_success;
+    end_serving_process(exit_success);
 }
 
 } // namespace knobset::tool
