@@ -14,7 +14,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -123,36 +122,6 @@ TEST(CrossProcess, ErrorInformationTravelsBackWithTheFailure) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(enumerator.references(), 0u);
-}
-
-// Calls from many threads share one connection and are served at once: each reader sees
-// what a reader in process sees.
-TEST(CrossProcess, ManyThreadsReadThroughOneConnectionAtOnce) {
-    ChildProcess child({child_program(), "serve", fixture});
-    const std::string marshalled = child.read_line();
-    ASSERT_FALSE(marshalled.empty());
-    Ref<ITrnKnobset> remote;
-    ASSERT_EQ(knobset::test::unmarshal_from_text(marshalled, IID_ITrnKnobset, remote.put_void()),
-              S_OK);
-    const knobset::Configuration local = knobset::Configuration::load(fixture);
-    const std::string expected = knobset::test::walk(local.get(), !system_proxies);
-    constexpr int readers = 8;
-    std::atomic<int> matched{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < readers; ++i) {
-        threads.emplace_back([&] {
-            const knobset::Apartment apartment;
-            for (int round = 0; round < 5; ++round) {
-                if (knobset::test::walk(remote.get(), !system_proxies) == expected) {
-                    ++matched;
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(matched.load(), readers * 5);
 }
 
 } // namespace

@@ -66,8 +66,11 @@ TEST(Surrogate, LocalServerActivationAnswersThroughAProxy) {
     const HRESULT created = CoCreateInstance(CLSID_TrnKnobset, nullptr, CLSCTX_LOCAL_SERVER,
                                              IID_ITrnKnobset, remote.put_void());
     if (FAILED(created) && knobset::testing::running_under_wine()) {
-        GTEST_SKIP() << "Wine does not activate an in-process server in its surrogate for "
-                        "CLSCTX_LOCAL_SERVER (DllSurrogate on the AppID): 0x"
+        // Wine runs its 32-bit surrogate (syswow64\dllhost.exe) for the default
+        // DllSurrogate whatever the server's and the caller's bitness.
+        GTEST_SKIP() << "Wine does not run a 64-bit server in its default surrogate: "
+                        "CLSCTX_LOCAL_SERVER with DllSurrogate on the AppID starts the 32-bit "
+                        "dllhost.exe and fails with 0x"
                      << std::hex << static_cast<unsigned long>(created);
     }
     ASSERT_EQ(created, S_OK);
