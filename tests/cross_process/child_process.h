@@ -29,6 +29,9 @@ public:
     int wait();
 
 private:
+    // Appends what the child writes next; false when it says nothing within the time given.
+    bool receive_more(int timeoutMilliseconds);
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
