@@ -139,24 +139,17 @@ private:
 // The configuration a child process serves, unmarshalled here.
 class RemoteConfiguration {
 public:
-    explicit RemoteConfiguration(const std::string& file) : child_({"--serve", file}) {
-        const std::vector<char> bytes = child_.read_frame();
-        Ref<IStream> stream;
-        CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
-        ULONG written = 0;
-        stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-        LARGE_INTEGER start{};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        if (FAILED(
-                CoUnmarshalInterface(stream.get(), IID_ITrnKnobset, configuration_.put_void()))) {
-            std::abort();
-        }
-    }
+    explicit RemoteConfiguration(const std::string& file)
+        : child_({"--serve", file}), configuration_(unmarshalled(child_.read_frame())) {}
     ITrnKnobset* get() const { return configuration_.get(); }
 
 private:
+    static knobset::Configuration unmarshalled(const std::vector<char>& bytes) {
+        return knobset::unmarshal(std::string_view(bytes.data(), bytes.size()));
+    }
+
     Child child_;
-    Ref<ITrnKnobset> configuration_;
+    knobset::Configuration configuration_;
 };
 
 struct Files {
@@ -307,19 +300,7 @@ int echo() {
 
 int serve(const char* file) {
     const knobset::Configuration configuration = knobset::Configuration::load(file);
-    Ref<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
-    if (FAILED(CoMarshalInterface(stream.get(), IID_ITrnKnobset, configuration.get(), MSHCTX_LOCAL,
-                                  nullptr, MSHLFLAGS_NORMAL))) {
-        return 1;
-    }
-    ULARGE_INTEGER size{};
-    LARGE_INTEGER start{};
-    stream->Seek(start, STREAM_SEEK_CUR, &size);
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    std::vector<char> bytes(static_cast<std::size_t>(size.QuadPart));
-    ULONG read = 0;
-    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    const std::string bytes = knobset::marshal(configuration);
     const auto length = static_cast<std::uint32_t>(bytes.size());
     write_all(1, &length, sizeof length);
     write_all(1, bytes.data(), bytes.size());

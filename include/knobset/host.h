@@ -9,3 +9,4 @@
 #pragma once
 
 #include "host/configuration.h"
+#include "host/marshalled.h"

@@ -31,8 +31,6 @@ namespace {
 
 using com::ComRef;
 
-constexpr unsigned pool_threads = 4;
-
 // One exported object identity.
 class Entry {
 public:
@@ -145,7 +143,7 @@ public:
             ::listen(listener_.get(), 64) != 0) {
             return false;
         }
-        pool_ = std::make_unique<WorkerPool>(pool_threads);
+        pool_ = std::make_unique<WorkerPool>();
         std::thread([this] { accept_sessions(); }).detach();
         return true;
     }
@@ -330,11 +328,14 @@ private:
                 close_session(session);
                 continue;
             }
-            std::thread([this, session] { serve(session); }).detach();
+            pool_->post([this, session] { serve(session); });
         }
     }
 
-    // Reads the session's frames: bookkeeping at once, in order; calls on the pool.
+    // Reads the session's frames: bookkeeping at once, in order. A call is run by the
+    // thread that read it, once another thread of the pool has taken over the reading:
+    // the reply waits for no thread to wake, and the session is read while the call runs
+    // (a call that calls back, calls from other threads of the peer).
     void serve(const std::shared_ptr<Session>& session) {
         for (;;) {
             std::vector<BYTE> payload;
@@ -353,9 +354,11 @@ private:
                 break;
             }
             if (header.kind == FrameKind::call || header.kind == FrameKind::query) {
-                auto frame = std::make_shared<std::vector<BYTE>>(std::move(payload));
-                pool_->post([this, session, frame] { run(*session, *frame); });
-            } else if (!bookkeep(*session, header, reader)) {
+                pool_->post([this, session] { serve(session); });
+                run(*session, payload);
+                return;
+            }
+            if (!bookkeep(*session, header, reader)) {
                 session->send(reply_frame(header.call, RPC_E_INVALID_DATA));
                 break;
             }
@@ -546,6 +549,7 @@ Exporter* Exporter::instance() {
         static const bool hooked = [] {
             pthread_atfork(nullptr, nullptr, &forget_after_fork);
             std::atexit(&remove_endpoint);
+            std::at_quick_exit(&remove_endpoint);
             return true;
         }();
         (void)hooked;

@@ -106,28 +106,25 @@ HRESULT ProxyManager::interface_for(REFIID riid, bool known, void** object) {
         return result;
     }
     ComRef<IRpcProxyBuffer> buffer;
-    void* face = nullptr;
-    if (HRESULT result = factory->CreateProxy(this, riid, buffer.put(), &face); FAILED(result)) {
+    ComRef<IUnknown> face;
+    if (HRESULT result = factory->CreateProxy(this, riid, buffer.put(), face.put_void());
+        FAILED(result)) {
         return result;
     }
-    auto* channel = new (std::nothrow) ClientChannel(connection_, object_, riid);
+    const ComRef<ClientChannel> channel(new (std::nothrow)
+                                            ClientChannel(connection_, object_, riid));
     if (!channel) {
-        static_cast<IUnknown*>(face)->Release();
         return E_OUTOFMEMORY;
     }
-    const HRESULT connected = buffer->Connect(channel);
-    channel->Release();
-    if (FAILED(connected)) {
-        static_cast<IUnknown*>(face)->Release();
+    if (HRESULT connected = buffer->Connect(channel.get()); FAILED(connected)) {
         return connected;
     }
     try {
-        proxies_.push_back(Proxy{riid, std::move(buffer), static_cast<IUnknown*>(face)});
+        proxies_.push_back(Proxy{riid, std::move(buffer), face.get()});
     } catch (const std::bad_alloc&) {
-        static_cast<IUnknown*>(face)->Release();
         return E_OUTOFMEMORY;
     }
-    *object = face; // CreateProxy's reference, on this manager, is the caller's
+    *object = face.detach(); // CreateProxy's reference, on this manager, is the caller's
     return S_OK;
 }
 

@@ -18,6 +18,9 @@ public:
     // The next line of output without its end; empty when the child says no more within
     // the time given.
     std::string read_line(int timeoutMilliseconds = 30000);
+    // The next size bytes of output as written; fewer when the child says no more within
+    // the time given.
+    std::string read_bytes(std::size_t size, int timeoutMilliseconds = 30000);
     // Everything up to the end of the output.
     std::string read_all(int timeoutMilliseconds = 30000);
     void close_input();
@@ -26,6 +29,9 @@ public:
     int wait();
 
 private:
+    // Appends what the child writes next; false when it says nothing within the time given.
+    bool receive_more(int timeoutMilliseconds);
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

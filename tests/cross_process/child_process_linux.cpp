@@ -64,6 +64,20 @@ void ChildProcess::write_line(const std::string& line) {
     }
 }
 
+bool ChildProcess::receive_more(int timeoutMilliseconds) {
+    pollfd ready{output_, POLLIN, 0};
+    if (::poll(&ready, 1, timeoutMilliseconds) <= 0) {
+        return false;
+    }
+    char chunk[4096];
+    const ssize_t got = ::read(output_, chunk, sizeof chunk);
+    if (got <= 0) {
+        return false;
+    }
+    buffered_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+}
+
 std::string ChildProcess::read_line(int timeoutMilliseconds) {
     for (;;) {
         if (const auto end = buffered_.find('\n'); end != std::string::npos) {
@@ -71,17 +85,18 @@ std::string ChildProcess::read_line(int timeoutMilliseconds) {
             buffered_.erase(0, end + 1);
             return line;
         }
-        pollfd ready{output_, POLLIN, 0};
-        if (::poll(&ready, 1, timeoutMilliseconds) <= 0) {
+        if (!receive_more(timeoutMilliseconds)) {
             return {};
         }
-        char chunk[4096];
-        const ssize_t got = ::read(output_, chunk, sizeof chunk);
-        if (got <= 0) {
-            return {};
-        }
-        buffered_.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+std::string ChildProcess::read_bytes(std::size_t size, int timeoutMilliseconds) {
+    while (buffered_.size() < size && receive_more(timeoutMilliseconds)) {
+    }
+    std::string bytes = buffered_.substr(0, size);
+    buffered_.erase(0, bytes.size());
+    return bytes;
 }
 
 std::string ChildProcess::read_all(int timeoutMilliseconds) {

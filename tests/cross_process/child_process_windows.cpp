@@ -74,8 +74,33 @@ void ChildProcess::write_line(const std::string& line) {
     WriteFile(handle_of(input_), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-std::string ChildProcess::read_line(int timeoutMilliseconds) {
+bool ChildProcess::receive_more(int timeoutMilliseconds) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMilliseconds);
+    DWORD available = 0;
+    for (;;) {
+        if (!PeekNamedPipe(handle_of(output_), nullptr, 0, nullptr, &available, nullptr)) {
+            return false;
+        }
+        if (available > 0) {
+            break;
+        }
+        if (GetTickCount64() > deadline) {
+            return false;
+        }
+        Sleep(5);
+    }
+    char chunk[4096];
+    DWORD got = 0;
+    if (!ReadFile(handle_of(output_), chunk, sizeof chunk < available ? sizeof chunk : available,
+                  &got, nullptr) ||
+        got == 0) {
+        return false;
+    }
+    buffered_.append(chunk, got);
+    return true;
+}
+
+std::string ChildProcess::read_line(int timeoutMilliseconds) {
     for (;;) {
         if (const auto end = buffered_.find('\n'); end != std::string::npos) {
             std::string line = buffered_.substr(0, end);
@@ -85,26 +110,18 @@ std::string ChildProcess::read_line(int timeoutMilliseconds) {
             }
             return line;
         }
-        DWORD available = 0;
-        if (!PeekNamedPipe(handle_of(output_), nullptr, 0, nullptr, &available, nullptr)) {
+        if (!receive_more(timeoutMilliseconds)) {
             return {};
         }
-        if (available == 0) {
-            if (GetTickCount64() > deadline) {
-                return {};
-            }
-            Sleep(5);
-            continue;
-        }
-        char chunk[4096];
-        DWORD got = 0;
-        if (!ReadFile(handle_of(output_), chunk,
-                      sizeof chunk < available ? sizeof chunk : available, &got, nullptr) ||
-            got == 0) {
-            return {};
-        }
-        buffered_.append(chunk, got);
     }
+}
+
+std::string ChildProcess::read_bytes(std::size_t size, int timeoutMilliseconds) {
+    while (buffered_.size() < size && receive_more(timeoutMilliseconds)) {
+    }
+    std::string bytes = buffered_.substr(0, size);
+    buffered_.erase(0, bytes.size());
+    return bytes;
 }
 
 // Up to the end of the output; the child's text-mode line ends become plain ones.

@@ -220,4 +220,41 @@ TEST(HostLibrary, ReportsWhatFailedWithTheDomsReason) {
                  knobset::Error);
 }
 
+// A host that already holds the object (a proxy from another process, say) reads it as
+// one it loaded, and the adopted holder keeps it alive on its own.
+TEST(HostLibrary, AdoptsAConfigurationObjectItHolds) {
+    knobset::Ref<ITrnKnobset> held;
+    Listing expected;
+    {
+        const auto loaded = knobset::Configuration::load(KNOBSET_EXAMPLES_DIR "/reverb.xml");
+        expected = walk(loaded);
+        held = knobset::Ref<ITrnKnobset>::share(loaded.get());
+    }
+    const auto adopted = knobset::Configuration::adopt(std::move(held));
+    EXPECT_EQ(walk(adopted), expected);
+    EXPECT_EQ(adopted.value("Preset", "Name"), "Small Room");
+    try {
+        knobset::Configuration::adopt(knobset::Ref<ITrnKnobset>());
+        FAIL() << "a null object was adopted";
+    } catch (const knobset::Error& error) {
+        EXPECT_EQ(error.code(), E_POINTER);
+        EXPECT_EQ(error.method(), "Configuration::adopt");
+    }
+}
+
+// The bytes marshal() gives unmarshal once into a configuration that reads the same.
+TEST(HostLibrary, MarshalsAConfigurationForAnotherProcess) {
+    const auto loaded = knobset::Configuration::load(KNOBSET_EXAMPLES_DIR "/reverb.xml");
+    const std::string bytes = knobset::marshal(loaded);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(walk(knobset::unmarshal(bytes)), walk(loaded));
+    try {
+        knobset::unmarshal(bytes.substr(0, 4));
+        FAIL() << "cut-off bytes unmarshalled";
+    } catch (const knobset::Error& error) {
+        EXPECT_TRUE(FAILED(error.code()));
+        EXPECT_EQ(error.method(), "CoUnmarshalInterface");
+    }
+}
+
 } // namespace

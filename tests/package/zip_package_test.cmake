@@ -1,6 +1,7 @@
 # The Windows ZIP, unpacked into a fresh folder: the server registers from there with
 # the system's regsvr32, the example host builds against the unpacked tree with
-# mingw-w64 and reads a value under Wine, and the server unregisters again.
+# mingw-w64 and reads a value under Wine (in process and from a child process), and the
+# server unregisters again.
 #   -DBUILD_DIR -DWORK_DIR -DHOST_SOURCE -DEXAMPLE -DTOOLCHAIN -DWINE_RUN -DGENERATOR
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
@@ -22,9 +23,13 @@ run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/host)
 # Unregistered whatever the host did, so that a failure leaves the prefix clean.
-execute_process(COMMAND ${WINE_RUN} ${WORK_DIR}/host/read_value.exe ${EXAMPLE} Ui Label
-    RESULT_VARIABLE read_result OUTPUT_VARIABLE read_out ERROR_VARIABLE read_err)
+foreach(host read_value sandboxed_read)
+    execute_process(COMMAND ${WINE_RUN} ${WORK_DIR}/host/${host}.exe ${EXAMPLE} Ui Label
+        RESULT_VARIABLE ${host}_result OUTPUT_VARIABLE ${host}_out ERROR_VARIABLE ${host}_err)
+endforeach()
 run(${WINE_RUN} regsvr32 /u /s ${tree}/bin/Knobset.dll)
-if(NOT read_result EQUAL 0 OR NOT read_out MATCHES "^Nachhall-Länge\r?\n$")
-    message(FATAL_ERROR "read_value (${read_result}) printed '${read_out}' '${read_err}'")
-endif()
+foreach(host read_value sandboxed_read)
+    if(NOT ${host}_result EQUAL 0 OR NOT ${host}_out MATCHES "^Nachhall-Länge\r?\n$")
+        message(FATAL_ERROR "${host} (${${host}_result}) printed '${${host}_out}' '${${host}_err}'")
+    endif()
+endforeach()

@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, builds examples/host against it with
 # find_package(Knobset), registers the installed server with the installed tool and
-# reads one value through the example host.
+# reads one value through each example host.
 #   -DBUILD_DIR -DWORK_DIR -DHOST_SOURCE -DEXAMPLE -DGENERATOR
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run_checked.cmake)
 
@@ -20,6 +20,12 @@ endif()
 run(${WORK_DIR}/host/read_value ${EXAMPLE} Ui Label)
 if(NOT out STREQUAL "Nachhall-Länge\n")
     message(FATAL_ERROR "read_value printed '${out}'")
+endif()
+# The same value read by a child process through the proxies, the host keeping the
+# configuration.
+run(${WORK_DIR}/host/sandboxed_read ${EXAMPLE} Ui Label)
+if(NOT out STREQUAL "Nachhall-Länge\n")
+    message(FATAL_ERROR "sandboxed_read printed '${out}'")
 endif()
 
 # pkg-config finds the same headers and libraries.

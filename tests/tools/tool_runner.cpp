@@ -14,6 +14,10 @@ std::string fixtures_folder() {
     return KNOBSET_FIXTURES_DIR;
 }
 
+std::string test_data_folder() {
+    return KNOBSET_TEST_DATA_DIR;
+}
+
 std::string BackgroundTool::wait_for(const std::string& text, std::chrono::seconds bound) const {
     const auto end = std::chrono::steady_clock::now() + bound;
     std::string written = out();

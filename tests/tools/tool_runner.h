@@ -43,6 +43,8 @@ private:
 // form the target's file functions take.
 std::string examples_folder();
 std::string fixtures_folder();
+// The project's shared test data (tests/data).
+std::string test_data_folder();
 
 std::string read_file(const std::string& path);
 

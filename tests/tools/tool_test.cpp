@@ -83,10 +83,17 @@ TEST_P(GetTest, AnswersAsTheServerLooksUp) {
     const GetCase& test = GetParam();
     std::vector<std::string> arguments{"get"};
     arguments.insert(arguments.end(), test.arguments.begin(), test.arguments.end());
-    const Outcome got = run_tool(arguments, examples_folder());
-    EXPECT_EQ(got.exit_code, test.exit_code);
-    EXPECT_EQ(got.out, test.out);
-    EXPECT_EQ(got.err, test.err);
+    // The same answers when a child loads the file and the tool reads it through proxies.
+    for (const bool out_of_process : {false, true}) {
+        std::vector<std::string> words = arguments;
+        if (out_of_process) {
+            words.push_back("--out-of-process");
+        }
+        const Outcome got = run_tool(words, examples_folder());
+        EXPECT_EQ(got.exit_code, test.exit_code) << out_of_process;
+        EXPECT_EQ(got.out, test.out) << out_of_process;
+        EXPECT_EQ(got.err, test.err) << out_of_process;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

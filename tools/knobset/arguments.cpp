@@ -52,6 +52,8 @@ Arguments parse_arguments(const std::vector<std::string>& words) {
         } else if (is_option && take_value("--grep", words, i, arguments.grep)) {
         } else if (is_option && word == "--follow") {
             arguments.follow = true;
+        } else if (is_option && word == "--out-of-process") {
+            arguments.out_of_process = true;
         } else if (is_option) {
             throw Failure(exit_trouble, "unknown option " + word + " (see knobset --help)");
         } else if (arguments.command.empty()) {

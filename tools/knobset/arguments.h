@@ -22,6 +22,8 @@ struct Arguments {
     std::optional<std::string> level;
     std::optional<std::string> grep;
     bool follow = false;
+    // show, get: the configuration is loaded by a child process and read through proxies.
+    bool out_of_process = false;
     bool help = false;
 };
 

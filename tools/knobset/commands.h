@@ -14,6 +14,10 @@ int run_register(const Arguments& arguments);
 int run_unregister(const Arguments& arguments);
 int run_version(const Arguments& arguments);
 int run_log(const Arguments& arguments);
+// Loads a configuration, hands it to the parent that started it and serves it until the
+// parent closes its input.
+int run_serve(const Arguments& arguments);
+inline constexpr std::string_view serve_command = "serve-configuration";
 
 // Standard output, byte for byte.
 void write_out(std::string_view text);

@@ -2,6 +2,7 @@
 #include "failure.h"
 #include "listing_text.h"
 #include "loading.h"
+#include "opened_configuration.h"
 
 namespace knobset::tool {
 
@@ -10,8 +11,8 @@ int run_get(const Arguments& arguments) {
     const std::string& file = arguments.operands[0];
     const Wide name = from_utf8(arguments.operands[1]);
     const Apartment apartment;
-    const knobset::Configuration configuration = load_configuration(file, arguments);
-    const auto section = configuration.sections().find(to_u16string(name));
+    const OpenedConfiguration configuration(file, arguments);
+    const auto section = configuration->sections().find(to_u16string(name));
     if (!section) {
         throw Failure(exit_findings, file + ": no section named " + tool::quoted(name));
     }

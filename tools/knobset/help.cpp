@@ -25,12 +25,15 @@ constexpr Help helps[] = {
          "options:\n"
          "  --namespace URI   show, get, check: the prefix plugin must stand for URI\n"
          "                    (default: what the document declares it to be)\n"
+         "  --out-of-process  show, get: a child process loads FILE and hands the\n"
+         "                    configuration over; it is read through the proxies\n"
          "  --registry PATH   the registry file to use (Linux; as KNOBSET_REGISTRY)\n"
          "  --help            help for the tool or a command\n"
          "\n"
          "exit codes: 0 success, 1 findings, nothing loaded or nothing found, 2 usage or\n"
          "environment error (a file that cannot be read, XML that cannot be loaded)\n"},
     {"show", "usage: knobset show FILE [--format text|json] [--namespace URI]\n"
+             "                         [--out-of-process]\n"
              "\n"
              "Loads FILE into an XML DOM document, hands it to a new Knobset.TrnKnobset and\n"
              "prints every section and param in the server's order. The prefix plugin stands for\n"
@@ -43,13 +46,15 @@ constexpr Help helps[] = {
              "text (the default): \"[name]\" lines, then \"key = value\" lines. Texts that would\n"
              "read ambiguously (empty, blanks at either end, line breaks) are shown in double\n"
              "quotes with backslash escapes.\n"
-             "json: an array of {\"name\", \"params\": [{\"key\", \"value\"}]}, in UTF-8.\n"},
-    {"get", "usage: knobset get FILE SECTION [KEY] [--namespace URI]\n"
+             "json: an array of {\"name\", \"params\": [{\"key\", \"value\"}]}, in UTF-8.\n"
+             "--out-of-process: a child process loads FILE and hands the configuration over\n"
+             "marshalled; the listing is read through the proxies and is the same.\n"},
+    {"get", "usage: knobset get FILE SECTION [KEY] [--namespace URI] [--out-of-process]\n"
             "\n"
             "Loads FILE as show does, then looks SECTION (and KEY) up by name through the server,\n"
             "so its rules apply: the first of several equal names wins and names match exactly.\n"
             "Prints the value as it is, or all the section's params as \"key = value\" lines.\n"
-            "Exit code 1 when nothing is loaded or nothing matches.\n"},
+            "Exit code 1 when nothing is loaded or nothing matches. --out-of-process: as show.\n"},
     {"check", "usage: knobset check FILE [--namespace URI]\n"
               "\n"
               "Reports what the loader would silently skip or get wrong: XML that is not well\n"

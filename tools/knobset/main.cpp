@@ -26,6 +26,8 @@ constexpr Command commands[] = {
     {"unregister", run_unregister, true, false},
     {"version", run_version, false, false},
     {"log", run_log, false, false},
+    // The child of --out-of-process; not in the help.
+    {serve_command, run_serve, true, true},
 };
 
 const Command* find_command(std::string_view name) {
@@ -63,6 +65,9 @@ int run(const std::vector<std::string>& words) {
         command->name != "log") {
         throw Failure(exit_trouble, "--pid, --since, --until, --level, --grep and --follow "
                                     "apply to log only");
+    }
+    if (arguments.out_of_process && command->name != "show" && command->name != "get") {
+        throw Failure(exit_trouble, "--out-of-process applies to show and get");
     }
     if (arguments.namespace_uri && !command->reads_documents) {
         throw Failure(exit_trouble, "--namespace applies to show, get and check");

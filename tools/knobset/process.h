@@ -17,6 +17,11 @@ void write_bytes_unchanged();
 // False where the registry is the system's and cannot be redirected.
 bool use_registry_file(const std::string& path);
 
+// Ends the process that served a configuration, once its parent is done. The runtime's
+// threads may still be finishing the parent's last releases: on Linux the process ends
+// without the static destructors those threads could still be using.
+[[noreturn]] void end_serving_process(int code);
+
 // Why the registry cannot be read ("PATH:LINE: reason"); empty when it can.
 std::string registry_problem();
 

@@ -2,6 +2,7 @@
 
 #include "platform/registry_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace knobset::tool {
@@ -14,6 +15,11 @@ void write_bytes_unchanged() {}
 
 bool use_registry_file(const std::string& path) {
     return setenv("KNOBSET_REGISTRY", path.c_str(), 1) == 0;
+}
+
+void end_serving_process(int code) {
+    std::fflush(nullptr);
+    std::quick_exit(code);
 }
 
 std::string registry_problem() {

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <shellapi.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <windows.h>
 
 namespace knobset::tool {
@@ -29,6 +30,10 @@ void write_bytes_unchanged() {
 
 bool use_registry_file(const std::string&) {
     return false;
+}
+
+void end_serving_process(int code) {
+    std::exit(code);
 }
 
 std::string registry_problem() {

@@ -3,6 +3,7 @@
 #include "listing_json.h"
 #include "listing_text.h"
 #include "loading.h"
+#include "opened_configuration.h"
 
 namespace knobset::tool {
 
@@ -13,7 +14,8 @@ int run_show(const Arguments& arguments) {
         throw Failure(exit_trouble, "unknown format " + format + " (text or json)");
     }
     const Apartment apartment;
-    const Listing listing = read_listing(load_configuration(arguments.operands[0], arguments));
+    const OpenedConfiguration configuration(arguments.operands[0], arguments);
+    const Listing listing = read_listing(*configuration);
     write_out(format == "json" ? as_json(listing) : as_text(listing));
     return exit_success;
 }

@@ -61,6 +61,15 @@ public:
         return Configuration(std::move(configuration));
     }
 
+    // Takes over a configuration object the host already holds, such as a proxy to one
+    // another process loaded.
+    static Configuration adopt(Ref<ITrnKnobset> configuration) {
+        if (!configuration) {
+            throw Error(E_POINTER, "Configuration::adopt", "no configuration object");
+        }
+        return Configuration(std::move(configuration));
+    }
+
     Sections sections() const {
         Ref<ITrnKnobsetSections> sections;
         check(configuration_->get_Sections(sections.put()), "ITrnKnobset::get_Sections");
