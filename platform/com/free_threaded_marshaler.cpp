@@ -1,7 +1,7 @@
 // The free-threaded marshaler: an aggregatable IMarshal that, within the process,
 // passes the raw interface pointer, so that every apartment calls the object directly;
 // for another process it hands the work to standard marshalling.
-#include "com_ref.h"
+#include "platform/com_ptr.h"
 
 #include "platform/com.h"
 #include "platform/free_threaded_marshaler.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-using knobset::com::ComRef;
+using knobset::platform::ComPtr;
 
 // What the marshaler writes: the pointer, the reference it holds (unless weak), and
 // the process, so that data carried to another process is refused, not dereferenced.
@@ -49,7 +49,7 @@ IUnknown* pointer_of(const InProcessReference& reference) {
 // Gives up the reference that marshalling put into the data.
 void release_marshalled(const InProcessReference& reference) {
     if (reference.flags != MSHLFLAGS_TABLEWEAK) {
-        ComRef<IUnknown> held(pointer_of(reference));
+        ComPtr<IUnknown>::Adopt(pointer_of(reference)).Reset();
     }
 }
 
@@ -61,13 +61,13 @@ namespace knobset::com {
 template <class Call>
 HRESULT EmbeddedFreeThreadedMarshaler::throughStandard(REFIID riid, DWORD destContext, DWORD flags,
                                                        Call call) {
-    ComRef<IMarshal> standard;
+    ComPtr<IMarshal> standard;
     if (HRESULT result =
-            CoGetStandardMarshal(riid, controlling_, destContext, nullptr, flags, standard.put());
+            CoGetStandardMarshal(riid, controlling_, destContext, nullptr, flags, standard.Put());
         FAILED(result)) {
         return result;
     }
-    return call(standard.get());
+    return call(standard.Get());
 }
 
 HRESULT STDMETHODCALLTYPE EmbeddedFreeThreadedMarshaler::GetUnmarshalClass(
@@ -115,15 +115,14 @@ HRESULT STDMETHODCALLTYPE EmbeddedFreeThreadedMarshaler::MarshalInterface(IStrea
                                               flags);
         });
     }
-    ComRef<IUnknown> marshalled;
-    if (HRESULT result =
-            static_cast<IUnknown*>(object)->QueryInterface(riid, marshalled.put_void());
+    ComPtr<IUnknown> marshalled;
+    if (HRESULT result = static_cast<IUnknown*>(object)->QueryInterface(riid, marshalled.PutVoid());
         FAILED(result)) {
         return result;
     }
     const InProcessReference reference{
         flags, GetCurrentProcessId(),
-        reinterpret_cast<std::uintptr_t>(static_cast<void*>(marshalled.get()))};
+        reinterpret_cast<std::uintptr_t>(static_cast<void*>(marshalled.Get()))};
     ULONG written = 0;
     const HRESULT result = stream->Write(&reference, sizeof reference, &written);
     if (FAILED(result)) {
@@ -133,7 +132,7 @@ HRESULT STDMETHODCALLTYPE EmbeddedFreeThreadedMarshaler::MarshalInterface(IStrea
         return STG_E_MEDIUMFULL;
     }
     if (flags != MSHLFLAGS_TABLEWEAK) {
-        marshalled.detach(); // the data now holds this reference
+        marshalled.Detach(); // the data now holds this reference
     }
     return S_OK;
 }

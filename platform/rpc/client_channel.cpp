@@ -1,6 +1,6 @@
 #include "client_channel.h"
 
-#include "com_ref.h"
+#include "platform/com_ptr.h"
 #include "protocol.h"
 
 #include "platform/automation.h"
@@ -11,7 +11,7 @@
 namespace knobset::rpc {
 namespace {
 
-using com::ComRef;
+using platform::ComPtr;
 
 std::vector<BYTE>* storage_of(RPCOLEMESSAGE* message) {
     return static_cast<std::vector<BYTE>*>(message->reserved1);
@@ -19,15 +19,15 @@ std::vector<BYTE>* storage_of(RPCOLEMESSAGE* message) {
 
 // The server's description and source become this thread's error information.
 void take_error_info(BSTR description, BSTR source) {
-    ComRef<ICreateErrorInfo> created;
-    if (FAILED(CreateErrorInfo(created.put()))) {
+    ComPtr<ICreateErrorInfo> created;
+    if (FAILED(CreateErrorInfo(created.Put()))) {
         return;
     }
     created->SetDescription(description);
     created->SetSource(source);
-    ComRef<IErrorInfo> info;
-    if (SUCCEEDED(created->QueryInterface(IID_IErrorInfo, info.put_void()))) {
-        SetErrorInfo(0, info.get());
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(created->QueryInterface(IID_IErrorInfo, info.PutVoid()))) {
+        SetErrorInfo(0, info.Get());
     }
 }
 

@@ -1,9 +1,9 @@
 #include "exporter.h"
 
-#include "com_ref.h"
 #include "descriptor.h"
 #include "factory_lookup.h"
 #include "frame_io.h"
+#include "platform/com_ptr.h"
 #include "runtime_folder.h"
 #include "server_channel.h"
 #include "worker_pool.h"
@@ -29,12 +29,12 @@
 namespace knobset::rpc {
 namespace {
 
-using com::ComRef;
+using platform::ComPtr;
 
 // One exported object identity.
 class Entry {
 public:
-    Entry(std::uint64_t id, ComRef<IUnknown> identity) : id_(id), identity_(std::move(identity)) {}
+    Entry(std::uint64_t id, ComPtr<IUnknown> identity) : id_(id), identity_(std::move(identity)) {}
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
     ~Entry() {
@@ -44,32 +44,32 @@ public:
     }
 
     std::uint64_t id() const { return id_; }
-    IUnknown* identity() const { return identity_.get(); }
+    IUnknown* identity() const { return identity_.Get(); }
     bool used() const { return pending + held + table > 0; }
 
     // The stub for riid, made through the interface's proxy/stub factory on first use.
-    HRESULT stub(REFIID riid, ComRef<IRpcStubBuffer>& found) {
+    HRESULT stub(REFIID riid, ComPtr<IRpcStubBuffer>& found) {
         std::lock_guard guard(stubsLock_);
         for (auto& [iid, stub] : stubs_) {
             if (iid == riid) {
-                found = ComRef<IRpcStubBuffer>::share(stub.get());
+                found = ComPtr<IRpcStubBuffer>(stub.Get());
                 return S_OK;
             }
         }
-        ComRef<IUnknown> asked;
-        if (HRESULT result = identity_->QueryInterface(riid, asked.put_void()); FAILED(result)) {
+        ComPtr<IUnknown> asked;
+        if (HRESULT result = identity_->QueryInterface(riid, asked.PutVoid()); FAILED(result)) {
             return result;
         }
-        ComRef<IPSFactoryBuffer> factory;
-        if (HRESULT result = find_factory(riid, factory.put()); FAILED(result)) {
+        ComPtr<IPSFactoryBuffer> factory;
+        if (HRESULT result = find_factory(riid, factory.Put()); FAILED(result)) {
             return result;
         }
-        ComRef<IRpcStubBuffer> created;
-        if (HRESULT result = factory->CreateStub(riid, identity_.get(), created.put());
+        ComPtr<IRpcStubBuffer> created;
+        if (HRESULT result = factory->CreateStub(riid, identity_.Get(), created.Put());
             FAILED(result)) {
             return result;
         }
-        found = ComRef<IRpcStubBuffer>::share(created.get());
+        found = ComPtr<IRpcStubBuffer>(created.Get());
         stubs_.emplace_back(riid, std::move(created));
         return S_OK;
     }
@@ -81,9 +81,9 @@ public:
 
 private:
     std::uint64_t id_;
-    ComRef<IUnknown> identity_;
+    ComPtr<IUnknown> identity_;
     std::mutex stubsLock_;
-    std::vector<std::pair<IID, ComRef<IRpcStubBuffer>>> stubs_;
+    std::vector<std::pair<IID, ComPtr<IRpcStubBuffer>>> stubs_;
 };
 
 // One connected importer.
@@ -152,8 +152,8 @@ public:
 
     HRESULT marshal(IUnknown* object, REFIID riid, DWORD flags, void* sessionToken,
                     ObjectReference& reference) override {
-        ComRef<IUnknown> identity;
-        if (HRESULT result = object->QueryInterface(IID_IUnknown, identity.put_void());
+        ComPtr<IUnknown> identity;
+        if (HRESULT result = object->QueryInterface(IID_IUnknown, identity.PutVoid());
             FAILED(result)) {
             return result;
         }
@@ -179,7 +179,7 @@ public:
         }
         reference =
             ObjectReference{kind, credited ? credited->id() : 0, entry->id(), riid, endpoint_};
-        ComRef<IRpcStubBuffer> stub;
+        ComPtr<IRpcStubBuffer> stub;
         if (HRESULT result = entry->stub(riid, stub); FAILED(result)) {
             give_back(entry->id(), kind, credited.get());
             return result;
@@ -188,7 +188,7 @@ public:
     }
 
     HRESULT unmarshal(const ObjectReference& reference, REFIID riid, void** object) override {
-        ComRef<IUnknown> identity;
+        ComPtr<IUnknown> identity;
         Dead dead;
         {
             std::lock_guard guard(lock_);
@@ -196,7 +196,7 @@ public:
             if (found == objects_.end()) {
                 return CO_E_OBJNOTCONNECTED;
             }
-            identity = ComRef<IUnknown>::share(found->second->identity());
+            identity = ComPtr<IUnknown>(found->second->identity());
             if (reference.kind == ReferenceKind::pending) {
                 if (found->second->pending == 0) {
                     return CO_E_OBJNOTCONNECTED;
@@ -217,15 +217,15 @@ public:
         if (!object) {
             return E_INVALIDARG;
         }
-        ComRef<IUnknown> identity;
-        if (HRESULT result = object->QueryInterface(IID_IUnknown, identity.put_void());
+        ComPtr<IUnknown> identity;
+        if (HRESULT result = object->QueryInterface(IID_IUnknown, identity.PutVoid());
             FAILED(result)) {
             return result;
         }
         std::shared_ptr<Entry> entry;
         {
             std::lock_guard guard(lock_);
-            const auto found = identities_.find(identity.get());
+            const auto found = identities_.find(identity.Get());
             if (found == identities_.end()) {
                 return S_OK;
             }
@@ -241,11 +241,11 @@ public:
 
 private:
     // Under the lock: the entry of identity, made on first export.
-    std::shared_ptr<Entry> entry_of(ComRef<IUnknown> identity) {
-        if (const auto found = identities_.find(identity.get()); found != identities_.end()) {
+    std::shared_ptr<Entry> entry_of(ComPtr<IUnknown> identity) {
+        if (const auto found = identities_.find(identity.Get()); found != identities_.end()) {
             return found->second;
         }
-        IUnknown* key = identity.get();
+        IUnknown* key = identity.Get();
         auto entry = std::make_shared<Entry>(nextObject_++, std::move(identity));
         identities_.emplace(key, entry);
         objects_.emplace(entry->id(), entry);
@@ -439,7 +439,7 @@ private:
             session.send(reply_frame(header.call, RPC_E_DISCONNECTED));
             return;
         }
-        ComRef<IRpcStubBuffer> stub;
+        ComPtr<IRpcStubBuffer> stub;
         const HRESULT found = entry->stub(iid, stub);
         if (header.kind == FrameKind::query || FAILED(found)) {
             session.send(reply_frame(header.call, found));
@@ -475,8 +475,8 @@ private:
             std::memcpy(&answered, body.data(), sizeof answered);
         }
         frame.value(answered);
-        ComRef<IErrorInfo> info;
-        if (FAILED(answered) && GetErrorInfo(0, info.put()) == S_OK && info) {
+        ComPtr<IErrorInfo> info;
+        if (FAILED(answered) && GetErrorInfo(0, info.Put()) == S_OK && info) {
             BSTR description = nullptr;
             BSTR source = nullptr;
             info->GetDescription(&description);

@@ -12,7 +12,7 @@
 namespace knobset::rpc {
 namespace {
 
-using com::ComRef;
+using platform::ComPtr;
 
 // Connections by endpoint.
 class Connections {
@@ -116,7 +116,7 @@ HRESULT import_reference(const ObjectReference& reference, REFIID riid, void** o
         release_one(*connection, reference.object);
         return result;
     }
-    const ComRef<ProxyManager> manager(found);
+    const auto manager = ComPtr<ProxyManager>::Adopt(found);
     manager->add_remote_reference();
     if (riid == IID_IUnknown) {
         return manager->QueryInterface(riid, object);

@@ -11,7 +11,7 @@
 
 namespace knobset::rpc {
 
-using com::ComRef;
+using platform::ComPtr;
 
 ProxyManager::ProxyManager(std::shared_ptr<Connection> connection, std::uint64_t object)
     : connection_(std::move(connection)), object_(object) {}
@@ -101,30 +101,30 @@ HRESULT ProxyManager::interface_for(REFIID riid, bool known, void** object) {
             return answered;
         }
     }
-    ComRef<IPSFactoryBuffer> factory;
-    if (HRESULT result = find_factory(riid, factory.put()); FAILED(result)) {
+    ComPtr<IPSFactoryBuffer> factory;
+    if (HRESULT result = find_factory(riid, factory.Put()); FAILED(result)) {
         return result;
     }
-    ComRef<IRpcProxyBuffer> buffer;
-    ComRef<IUnknown> face;
-    if (HRESULT result = factory->CreateProxy(this, riid, buffer.put(), face.put_void());
+    ComPtr<IRpcProxyBuffer> buffer;
+    ComPtr<IUnknown> face;
+    if (HRESULT result = factory->CreateProxy(this, riid, buffer.Put(), face.PutVoid());
         FAILED(result)) {
         return result;
     }
-    const ComRef<ClientChannel> channel(new (std::nothrow)
-                                            ClientChannel(connection_, object_, riid));
+    const auto channel =
+        ComPtr<ClientChannel>::Adopt(new (std::nothrow) ClientChannel(connection_, object_, riid));
     if (!channel) {
         return E_OUTOFMEMORY;
     }
-    if (HRESULT connected = buffer->Connect(channel.get()); FAILED(connected)) {
+    if (HRESULT connected = buffer->Connect(channel.Get()); FAILED(connected)) {
         return connected;
     }
     try {
-        proxies_.push_back(Proxy{riid, std::move(buffer), face.get()});
+        proxies_.push_back(Proxy{riid, std::move(buffer), face.Get()});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    *object = face.detach(); // CreateProxy's reference, on this manager, is the caller's
+    *object = face.Detach(); // CreateProxy's reference, on this manager, is the caller's
     return S_OK;
 }
 

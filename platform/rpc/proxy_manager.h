@@ -4,7 +4,7 @@
 // gives them back when the last local reference goes.
 #pragma once
 
-#include "com_ref.h"
+#include "platform/com_ptr.h"
 
 #include "platform/rpcproxy.h"
 
@@ -40,7 +40,7 @@ private:
 
     struct Proxy {
         IID iid;
-        com::ComRef<IRpcProxyBuffer> buffer;
+        platform::ComPtr<IRpcProxyBuffer> buffer;
         IUnknown* face; // counted on this manager
     };
 

@@ -3,9 +3,9 @@
 // or of another (a proxy).
 #include "standard_marshal.h"
 
-#include "com_ref.h"
 #include "exporter.h"
 #include "importer.h"
+#include "platform/com_ptr.h"
 #include "protocol.h"
 
 #include "internal/ref_counted.h"
@@ -16,7 +16,7 @@
 namespace knobset::rpc {
 namespace {
 
-using com::ComRef;
+using platform::ComPtr;
 
 // The fixed part of a marshalled reference, before the endpoint's characters.
 constexpr std::size_t fixed_reference_size = object_reference_size - longest_endpoint;
@@ -59,7 +59,7 @@ bool supported(DWORD destContext) {
 
 class StandardMarshal final : public platform::RefCounted<IMarshal> {
 public:
-    explicit StandardMarshal(IUnknown* object) : object_(ComRef<IUnknown>::share(object)) {}
+    explicit StandardMarshal(IUnknown* object) : object_(ComPtr<IUnknown>(object)) {}
 
     HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID, void*, DWORD destContext, void*, DWORD,
                                                 CLSID* unmarshalClass) override {
@@ -153,13 +153,13 @@ public:
 
     HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD) override {
         Exporter* exporter = Exporter::existing();
-        return exporter && object_ ? exporter->disconnect(object_.get()) : S_OK;
+        return exporter && object_ ? exporter->disconnect(object_.Get()) : S_OK;
     }
 
 private:
     ~StandardMarshal() override = default;
 
-    ComRef<IUnknown> object_; // null for the unmarshalling side
+    ComPtr<IUnknown> object_; // null for the unmarshalling side
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // Arguments on the wire: BSTRs, VARIANTs, interface pointers, object references.
-#include "com_ref.h"
+#include "platform/com_ptr.h"
 #include "protocol.h"
 
 #include "platform/com.h"
@@ -8,7 +8,7 @@
 namespace knobset::rpc {
 namespace {
 
-using com::ComRef;
+using platform::ComPtr;
 
 enum class Presence : BYTE { null = 0, present = 1 };
 
@@ -80,12 +80,12 @@ HRESULT write_interface(Writer& writer, REFIID riid, IUnknown* object, IRpcChann
     if (channel) {
         channel->GetDestCtx(&context, &contextData);
     }
-    ComRef<IStream> stream;
-    if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.put()); FAILED(result)) {
+    ComPtr<IStream> stream;
+    if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()); FAILED(result)) {
         return result;
     }
     if (HRESULT result =
-            CoMarshalInterface(stream.get(), riid, object, context, contextData, MSHLFLAGS_NORMAL);
+            CoMarshalInterface(stream.Get(), riid, object, context, contextData, MSHLFLAGS_NORMAL);
         FAILED(result)) {
         return result;
     }
@@ -114,8 +114,8 @@ HRESULT read_interface(Reader& reader, REFIID riid, void** object) {
         return S_OK;
     }
     const BYTE* data = reader.take(length);
-    ComRef<IStream> stream;
-    if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.put()); FAILED(result)) {
+    ComPtr<IStream> stream;
+    if (HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()); FAILED(result)) {
         return result;
     }
     ULONG written = 0;
@@ -124,7 +124,7 @@ HRESULT read_interface(Reader& reader, REFIID riid, void** object) {
     }
     LARGE_INTEGER start{};
     stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    const HRESULT result = CoUnmarshalInterface(stream.get(), riid, object);
+    const HRESULT result = CoUnmarshalInterface(stream.Get(), riid, object);
     return result == RPC_E_INVALID_OBJREF ? RPC_E_INVALID_DATA : result;
 }
 
