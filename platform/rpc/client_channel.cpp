@@ -1,6 +1,7 @@
 #include "client_channel.h"
 
 #include "platform/com_ptr.h"
+#include "platform/out_of_memory.h"
 #include "protocol.h"
 
 #include "platform/automation.h"
@@ -69,27 +70,20 @@ HRESULT STDMETHODCALLTYPE ClientChannel::GetBuffer(RPCOLEMESSAGE* message, REFII
     if (message->cbBuffer > max_frame_size) {
         return E_OUTOFMEMORY;
     }
-    auto* storage = new (std::nothrow) std::vector<BYTE>();
-    if (!storage) {
-        return E_OUTOFMEMORY;
-    }
-    try {
-        storage->resize(message->cbBuffer);
-    } catch (const std::bad_alloc&) {
-        delete storage;
-        return E_OUTOFMEMORY;
-    }
-    message->reserved1 = storage;
-    message->Buffer = storage->data();
-    return S_OK;
+    return platform::ResultOrOutOfMemory([&] {
+        auto storage = std::make_unique<std::vector<BYTE>>(message->cbBuffer);
+        message->Buffer = storage->data();
+        message->reserved1 = storage.release(); // FreeBuffer deletes it
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE ClientChannel::SendReceive(RPCOLEMESSAGE* message, ULONG* status) {
     if (!message || !storage_of(message)) {
         return E_INVALIDARG;
     }
-    HRESULT result = S_OK;
-    try {
+    const HRESULT result = platform::ResultOrOutOfMemory([&] {
+        HRESULT transacted = S_OK;
         Writer request;
         request.value(FrameHeader{FrameKind::call, 0});
         request.value(object_);
@@ -97,18 +91,18 @@ HRESULT STDMETHODCALLTYPE ClientChannel::SendReceive(RPCOLEMESSAGE* message, ULO
         request.value(message->iMethod);
         request.bytes(message->Buffer, message->cbBuffer);
         std::vector<BYTE> reply;
-        result = connection_->transact(request, reply);
-        if (SUCCEEDED(result)) {
+        transacted = connection_->transact(request, reply);
+        if (SUCCEEDED(transacted)) {
             Reader reader(reply.data(), reply.size());
             HRESULT delivered = S_OK;
             HRESULT answered = S_OK;
             if (!reader.value(delivered)) {
-                result = RPC_E_INVALID_DATA;
+                transacted = RPC_E_INVALID_DATA;
             } else if (FAILED(delivered)) {
-                result = delivered;
+                transacted = delivered;
             } else if (!reader.value(answered)) {
-                result = RPC_E_INVALID_DATA;
-            } else if (result = read_error_info(reader, answered); SUCCEEDED(result)) {
+                transacted = RPC_E_INVALID_DATA;
+            } else if (transacted = read_error_info(reader, answered); SUCCEEDED(transacted)) {
                 const std::size_t size = reader.left();
                 const BYTE* body = reader.take(size);
                 storage_of(message)->assign(body, body + size);
@@ -116,9 +110,8 @@ HRESULT STDMETHODCALLTYPE ClientChannel::SendReceive(RPCOLEMESSAGE* message, ULO
                 message->cbBuffer = static_cast<ULONG>(size);
             }
         }
-    } catch (const std::bad_alloc&) {
-        result = E_OUTOFMEMORY;
-    }
+        return transacted;
+    });
     if (status) {
         *status = static_cast<ULONG>(result);
     }

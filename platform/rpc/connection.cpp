@@ -4,6 +4,8 @@
 #include "protocol.h"
 #include "proxy_manager.h"
 
+#include "platform/out_of_memory.h"
+
 #include <cstring>
 #include <new>
 #include <sys/socket.h>
@@ -172,11 +174,13 @@ HRESULT Connection::manager(std::uint64_t object, ProxyManager*& found) {
     if (!created) {
         return E_OUTOFMEMORY;
     }
-    try {
-        managers_[object] = created;
-    } catch (const std::bad_alloc&) {
+    if (HRESULT kept = platform::ResultOrOutOfMemory([&] {
+            managers_[object] = created;
+            return S_OK;
+        });
+        FAILED(kept)) {
         created->Release();
-        return E_OUTOFMEMORY;
+        return kept;
     }
     found = created;
     return S_OK;

@@ -4,6 +4,7 @@
 #include "factory_lookup.h"
 #include "frame_io.h"
 #include "platform/com_ptr.h"
+#include "platform/out_of_memory.h"
 #include "runtime_folder.h"
 #include "server_channel.h"
 #include "worker_pool.h"
@@ -160,22 +161,25 @@ public:
         std::shared_ptr<Entry> entry;
         std::shared_ptr<Session> credited;
         ReferenceKind kind = ReferenceKind::pending;
-        try {
-            std::lock_guard guard(lock_);
-            entry = entry_of(std::move(identity));
-            if ((flags & (MSHLFLAGS_TABLESTRONG | MSHLFLAGS_TABLEWEAK)) != 0) {
-                kind = ReferenceKind::table;
-                ++entry->table;
-            } else if (const auto found = sessions_.find(sessionToken); found != sessions_.end()) {
-                kind = ReferenceKind::credited;
-                credited = found->second;
-                ++entry->held;
-                ++credited->held[entry->id()];
-            } else {
-                ++entry->pending;
-            }
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
+        if (HRESULT counted = platform::ResultOrOutOfMemory([&] {
+                std::lock_guard guard(lock_);
+                entry = entry_of(std::move(identity));
+                if ((flags & (MSHLFLAGS_TABLESTRONG | MSHLFLAGS_TABLEWEAK)) != 0) {
+                    kind = ReferenceKind::table;
+                    ++entry->table;
+                } else if (const auto found = sessions_.find(sessionToken);
+                           found != sessions_.end()) {
+                    kind = ReferenceKind::credited;
+                    credited = found->second;
+                    ++entry->held;
+                    ++credited->held[entry->id()];
+                } else {
+                    ++entry->pending;
+                }
+                return S_OK;
+            });
+            FAILED(counted)) {
+            return counted;
         }
         reference =
             ObjectReference{kind, credited ? credited->id() : 0, entry->id(), riid, endpoint_};
@@ -313,12 +317,15 @@ private:
             if (!peer_user(accepted.get(), uid) || uid != ::geteuid()) {
                 continue; // closed unanswered: only the same user gets in
             }
-            std::shared_ptr<Session> session;
-            try {
-                std::lock_guard guard(lock_);
-                session = std::make_shared<Session>(std::move(accepted), nextSession_++);
-                sessions_.emplace(session.get(), session);
-            } catch (const std::bad_alloc&) {
+            const std::shared_ptr<Session> session = platform::IfOutOfMemory(
+                [&] {
+                    std::lock_guard guard(lock_);
+                    auto made = std::make_shared<Session>(std::move(accepted), nextSession_++);
+                    sessions_.emplace(made.get(), made);
+                    return made;
+                },
+                [] { return std::shared_ptr<Session>(); });
+            if (!session) {
                 continue;
             }
             Writer welcome;
@@ -460,11 +467,8 @@ private:
             }
             return;
         }
-        try {
-            session.send(call_reply(header.call, channel.reply()));
-        } catch (const std::bad_alloc&) {
-            session.send(reply_frame(header.call, E_OUTOFMEMORY));
-        }
+        platform::IfOutOfMemory([&] { session.send(call_reply(header.call, channel.reply())); },
+                                [&] { session.send(reply_frame(header.call, E_OUTOFMEMORY)); });
     }
 
     // The reply to a call: the error information of a failed method travels with it.

@@ -3,6 +3,8 @@
 #include "connection.h"
 #include "proxy_manager.h"
 
+#include "platform/out_of_memory.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -27,12 +29,10 @@ public:
         if (HRESULT result = Connection::open(endpoint, found); FAILED(result)) {
             return result;
         }
-        try {
+        return platform::ResultOrOutOfMemory([&] {
             open_[endpoint] = found;
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
-        return S_OK;
+            return S_OK;
+        });
     }
 
 private:

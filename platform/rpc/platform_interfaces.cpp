@@ -2,6 +2,7 @@
 // the proxy manager answers) and IEnumVARIANT, whose Next hands out an array.
 #include "platform_interfaces.h"
 
+#include "platform/out_of_memory.h"
 #include "platform/proxy_stub_templates.h"
 
 #include <algorithm>
@@ -25,16 +26,15 @@ struct MethodTraits<&IEnumVARIANT::Next> {
             *fetched = 0;
         }
         ULONG done = 0;
-        HRESULT result = S_OK;
-        try {
+        const HRESULT result = platform::ResultOrOutOfMemory([&] {
+            HRESULT step = S_OK;
             do {
                 const ULONG asked = std::min(count - done, elements_per_request);
-                result = next_once(face->owner->channel(), asked,
-                                   elements ? elements + done : nullptr, fetched != nullptr, done);
-            } while (result == S_OK && done < count);
-        } catch (const std::bad_alloc&) {
-            result = E_OUTOFMEMORY;
-        }
+                step = next_once(face->owner->channel(), asked,
+                                 elements ? elements + done : nullptr, fetched != nullptr, done);
+            } while (step == S_OK && done < count);
+            return step;
+        });
         if (FAILED(result)) {
             for (ULONG i = 0; i < done; ++i) {
                 VariantClear(&elements[i]);

@@ -6,6 +6,7 @@
 #include "protocol.h"
 
 #include "platform/com.h"
+#include "platform/out_of_memory.h"
 
 #include <new>
 
@@ -48,15 +49,17 @@ ULONG STDMETHODCALLTYPE ProxyManager::Release() {
     if (left == 0) {
         connection_->forget(object_, this);
         if (const ULONG remote = remote_.load(std::memory_order_relaxed); remote > 0) {
-            try {
-                Writer frame;
-                frame.value(FrameHeader{FrameKind::release, 0});
-                frame.value(object_);
-                frame.value(remote);
-                connection_->post(frame);
-            } catch (const std::bad_alloc&) {
-                // The exporter gives the references back when the connection closes.
-            }
+            // Out of memory, the exporter gives the references back when the connection
+            // closes.
+            platform::IfOutOfMemory(
+                [&] {
+                    Writer frame;
+                    frame.value(FrameHeader{FrameKind::release, 0});
+                    frame.value(object_);
+                    frame.value(remote);
+                    connection_->post(frame);
+                },
+                [] {});
         }
         delete this;
     }
@@ -119,10 +122,12 @@ HRESULT ProxyManager::interface_for(REFIID riid, bool known, void** object) {
     if (HRESULT connected = buffer->Connect(channel.Get()); FAILED(connected)) {
         return connected;
     }
-    try {
-        proxies_.push_back(Proxy{riid, std::move(buffer), face.Get()});
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+    if (HRESULT kept = platform::ResultOrOutOfMemory([&] {
+            proxies_.push_back(Proxy{riid, std::move(buffer), face.Get()});
+            return S_OK;
+        });
+        FAILED(kept)) {
+        return kept;
     }
     *object = face.Detach(); // CreateProxy's reference, on this manager, is the caller's
     return S_OK;

@@ -6,6 +6,7 @@
 #include "exporter.h"
 #include "importer.h"
 #include "platform/com_ptr.h"
+#include "platform/out_of_memory.h"
 #include "protocol.h"
 
 #include "internal/ref_counted.h"
@@ -104,19 +105,14 @@ public:
             FAILED(result)) {
             return result;
         }
-        HRESULT result = S_OK;
-        try {
+        const HRESULT result = platform::ResultOrOutOfMemory([&] {
             Writer writer;
             write_reference(writer, reference);
             ULONG written = 0;
-            result = stream->Write(writer.data().data(), static_cast<ULONG>(writer.data().size()),
-                                   &written);
-            if (SUCCEEDED(result) && written != writer.data().size()) {
-                result = STG_E_MEDIUMFULL;
-            }
-        } catch (const std::bad_alloc&) {
-            result = E_OUTOFMEMORY;
-        }
+            const HRESULT wrote = stream->Write(writer.data().data(),
+                                                static_cast<ULONG>(writer.data().size()), &written);
+            return SUCCEEDED(wrote) && written != writer.data().size() ? STG_E_MEDIUMFULL : wrote;
+        });
         if (FAILED(result)) {
             exporter->release_marshal_data(reference);
         }

@@ -7,6 +7,7 @@
 //         InterfaceMarshalling<IThing, &IThing::get_Count, &IThing::get_Item>::marshaller;
 #pragma once
 
+#include "platform/out_of_memory.h"
 #include "platform/rpc_wire.h"
 
 #include <array>
@@ -302,8 +303,8 @@ HRESULT call_through_proxy(IRpcChannelBuffer* channel, REFIID riid, ULONG slot, 
     }
     (ArgCodec<Args>::clear(args), ...);
     Writer request;
-    HRESULT result = S_OK;
-    try {
+    return platform::ResultOrOutOfMemory([&]() -> HRESULT {
+        HRESULT result = S_OK;
         [[maybe_unused]] auto send_one = [&]<class Arg>(Arg arg) {
             if constexpr (!ArgCodec<Arg>::is_out) {
                 if (SUCCEEDED(result)) {
@@ -346,9 +347,7 @@ HRESULT call_through_proxy(IRpcChannelBuffer* channel, REFIID riid, ULONG slot, 
             return RPC_E_INVALID_DATA;
         }
         return answered;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 } // namespace knobset::rpc
@@ -596,13 +595,10 @@ public:
         }
         Reader request(message->Buffer, message->cbBuffer);
         Writer reply;
-        try {
-            if (HRESULT result = table[message->iMethod](server_.get(), request, reply, channel);
-                FAILED(result)) {
-                return result;
-            }
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
+        if (HRESULT result = platform::ResultOrOutOfMemory(
+                [&] { return table[message->iMethod](server_.get(), request, reply, channel); });
+            FAILED(result)) {
+            return result;
         }
         message->cbBuffer = static_cast<ULONG>(reply.data().size());
         if (HRESULT result = channel->GetBuffer(message, uuidof<I>()); FAILED(result)) {

@@ -1,6 +1,7 @@
 #include "lock_file_wait.h"
 
 #include "platform/kernel.h"
+#include "platform/out_of_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,10 +95,9 @@ LockFileWait wait_for_lock_file(int lock_file, Clock::time_point deadline) {
     // waiter's lock is its own until it is handed over.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", lock_file);
-    std::shared_ptr<PendingLock> pending;
-    try {
-        pending = std::make_shared<PendingLock>();
-    } catch (const std::bad_alloc&) {
+    const auto pending = platform::IfOutOfMemory([] { return std::make_shared<PendingLock>(); },
+                                                 [] { return std::shared_ptr<PendingLock>(); });
+    if (!pending) {
         return poll_for_lock_file(lock_file, deadline);
     }
     pending->file = ::open(self, O_RDWR | O_CLOEXEC);
