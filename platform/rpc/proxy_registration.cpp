@@ -10,17 +10,14 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/unique_hkey.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using KeyHolder = std::unique_ptr<HKEY__, KeyCloser>;
+using knobset::platform::UniqueHkey;
 
 HRESULT from_status(LSTATUS status) {
     return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
@@ -51,15 +48,14 @@ HRESULT set_text(HKEY key, const WCHAR* valueName, const std::u16string& text) {
 
 // Creates (or opens) root\path and sets its default value.
 HRESULT write_key(HKEY root, const std::u16string& path, const std::u16string& text,
-                  KeyHolder* keep = nullptr) {
-    HKEY created = nullptr;
+                  UniqueHkey* keep = nullptr) {
+    UniqueHkey key;
     if (LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         KEY_WRITE, nullptr, &created, nullptr);
+                                         KEY_WRITE, nullptr, key.Put(), nullptr);
         status != ERROR_SUCCESS) {
         return from_status(status);
     }
-    KeyHolder key(created);
-    const HRESULT result = set_text(key.get(), nullptr, text);
+    const HRESULT result = set_text(key.Get(), nullptr, text);
     if (keep) {
         *keep = std::move(key);
     }
@@ -98,16 +94,15 @@ HRESULT module_path(HMODULE module, std::u16string& path) {
 
 // Another server's registration of the same interface is left alone.
 bool registered_for_us(const std::u16string& interfaceKey, const std::u16string& classText) {
-    HKEY opened = nullptr;
+    UniqueHkey key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (interfaceKey + u"\\ProxyStubClsid32").c_str(), 0,
-                      KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
+                      KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) {
         return true;
     }
-    const KeyHolder key(opened);
     OLECHAR text[40] = {};
     DWORD size = sizeof text - sizeof(OLECHAR);
     DWORD type = REG_NONE;
-    if (RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text),
+    if (RegQueryValueExW(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text),
                          &size) != ERROR_SUCCESS ||
         type != REG_SZ) {
         return true;
@@ -160,13 +155,13 @@ HRESULT RPC_ENTRY NdrDllRegisterProxy(HMODULE module, const ProxyFileInfo** file
         FAILED(result)) {
         return result;
     }
-    KeyHolder server;
+    UniqueHkey server;
     if (HRESULT result =
             write_key(HKEY_CLASSES_ROOT, classKey + u"\\InprocServer32", path, &server);
         FAILED(result)) {
         return result;
     }
-    return set_text(server.get(), u"ThreadingModel", u"Both");
+    return set_text(server.Get(), u"ThreadingModel", u"Both");
 }
 
 HRESULT RPC_ENTRY NdrDllUnregisterProxy(HMODULE, const ProxyFileInfo** files,
