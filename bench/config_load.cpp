@@ -9,6 +9,8 @@
 #include "platform/com.h"
 #include "platform/com_ptr.h"
 #include "platform/msxml.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -68,12 +70,11 @@ Wide Utf16(const char* text) {
     return out;
 }
 
-struct Bstr {
-    explicit Bstr(const Wide& text)
-        : value(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~Bstr() { SysFreeString(value); }
-    BSTR value;
-};
+using Bstr = knobset::platform::UniqueBstr;
+
+Bstr MakeBstr(const Wide& text) {
+    return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
 
 struct ComApartment {
     ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
@@ -85,19 +86,18 @@ ComPtr<IXMLDOMDocument2> NewDocument() {
     ComPtr<IXMLDOMDocument2> document;
     CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER, uuidof<IXMLDOMDocument2>(),
                      document.PutVoid());
-    const Bstr property(Utf16("SelectionNamespaces"));
-    VARIANT value;
-    value.vt = VT_BSTR;
-    value.bstrVal = SysAllocString(Utf16("xmlns:plugin='urn:knobset:plugin'").c_str());
-    document->setProperty(property.value, value);
-    VariantClear(&value);
+    const Bstr property = MakeBstr(Utf16("SelectionNamespaces"));
+    knobset::platform::UniqueVariant value;
+    value->vt = VT_BSTR;
+    value->bstrVal = SysAllocString(Utf16("xmlns:plugin='urn:knobset:plugin'").c_str());
+    document->setProperty(property.Get(), *value.Address());
     return document;
 }
 
 ComPtr<IXMLDOMNode> Parse(const Bstr& text) {
     const ComPtr<IXMLDOMDocument2> document = NewDocument();
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    document->loadXML(text.value, &loaded);
+    document->loadXML(text.Get(), &loaded);
     ComPtr<IXMLDOMElement> root;
     document->get_documentElement(root.Put());
     ComPtr<IXMLDOMNode> node;
@@ -126,10 +126,9 @@ VARIANT Position(LONG position) {
 
 template <class Object, class Getter>
 void ReadText(Object* object, Getter getter) {
-    BSTR text = nullptr;
-    (object->*getter)(&text);
-    benchmark::DoNotOptimize(text);
-    SysFreeString(text);
+    Bstr text;
+    (object->*getter)(text.Put());
+    benchmark::DoNotOptimize(text.Get());
 }
 
 void ReadEverything(ITrnKnobset* knobset) {
@@ -160,7 +159,7 @@ void SetItems(benchmark::State& state) {
 }
 
 void DomParse(benchmark::State& state) {
-    const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
+    const Bstr text = MakeBstr(Utf16(Generate(ShapeOf(state)).c_str()));
     for (auto _ : state) {
         benchmark::DoNotOptimize(Parse(text));
     }
@@ -168,7 +167,7 @@ void DomParse(benchmark::State& state) {
 }
 
 void Initialize(benchmark::State& state) {
-    const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
+    const Bstr text = MakeBstr(Utf16(Generate(ShapeOf(state)).c_str()));
     const ComPtr<IXMLDOMNode> root = Parse(text);
     for (auto _ : state) {
         benchmark::DoNotOptimize(Load(root.Get()));
@@ -179,17 +178,17 @@ void Initialize(benchmark::State& state) {
 // The DOM's share of Initialize: the calls the loader makes, with nothing built from
 // their answers (what Initialize costs beyond this is the object model's).
 struct Patterns {
-    Bstr config{Utf16("plugin:config")};
-    Bstr section{Utf16("plugin:section")};
-    Bstr param{Utf16("plugin:param")};
-    Bstr name{Utf16("name")};
-    Bstr key{Utf16("key")};
+    Bstr config = MakeBstr(Utf16("plugin:config"));
+    Bstr section = MakeBstr(Utf16("plugin:section"));
+    Bstr param = MakeBstr(Utf16("plugin:param"));
+    Bstr name = MakeBstr(Utf16("name"));
+    Bstr key = MakeBstr(Utf16("key"));
 };
 
 template <class Visit>
 void ForEachSelected(IXMLDOMNode* node, const Bstr& pattern, Visit&& visit) {
     ComPtr<IXMLDOMNodeList> list;
-    node->selectNodes(pattern.value, list.Put());
+    node->selectNodes(pattern.Get(), list.Put());
     LONG length = 0;
     list->get_length(&length);
     for (LONG i = 0; i < length; ++i, list->get_length(&length)) {
@@ -207,12 +206,12 @@ void ReadAttributeText(IXMLDOMNode* element, const Bstr& name) {
     ComPtr<IXMLDOMNamedNodeMap> attributes;
     element->get_attributes(attributes.Put());
     ComPtr<IXMLDOMNode> attribute;
-    attributes->getNamedItem(name.value, attribute.Put());
+    attributes->getNamedItem(name.Get(), attribute.Put());
     ReadNodeText(attribute.Get());
 }
 
 void InitializeDomCalls(benchmark::State& state) {
-    const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
+    const Bstr text = MakeBstr(Utf16(Generate(ShapeOf(state)).c_str()));
     const ComPtr<IXMLDOMNode> root = Parse(text);
     const Patterns patterns;
     for (auto _ : state) {
@@ -230,7 +229,7 @@ void InitializeDomCalls(benchmark::State& state) {
 }
 
 void FullRead(benchmark::State& state) {
-    const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
+    const Bstr text = MakeBstr(Utf16(Generate(ShapeOf(state)).c_str()));
     const ComPtr<ITrnKnobset> knobset = Load(Parse(text).Get());
     for (auto _ : state) {
         ReadEverything(knobset.Get());
@@ -239,7 +238,7 @@ void FullRead(benchmark::State& state) {
 }
 
 void ParseInitializeRead(benchmark::State& state) {
-    const Bstr text(Utf16(Generate(ShapeOf(state)).c_str()));
+    const Bstr text = MakeBstr(Utf16(Generate(ShapeOf(state)).c_str()));
     for (auto _ : state) {
         ReadEverything(Load(Parse(text).Get()).Get());
     }
@@ -249,7 +248,7 @@ void ParseInitializeRead(benchmark::State& state) {
 // Heap bytes that Initialize keeps per param, beyond the UTF-16 of its key and value.
 void MemoryPerParam(benchmark::State& state) {
     const Shape shape = ShapeOf(state);
-    const Bstr text(Utf16(Generate(shape).c_str()));
+    const Bstr text = MakeBstr(Utf16(Generate(shape).c_str()));
     const ComPtr<IXMLDOMNode> root = Parse(text);
     double text_bytes = 0;
     for (int s = 0; s < shape.sections; ++s) {
@@ -286,22 +285,19 @@ ComPtr<comclass::ComObject<CTrnKnobsetParams>> TenThousandParams(std::vector<Wid
 void GetItemByName(benchmark::State& state) {
     std::vector<Wide> keys;
     const auto params = TenThousandParams(keys);
-    std::vector<BSTR> names;
+    std::vector<Bstr> names;
     for (const Wide& key : keys) {
-        names.push_back(SysAllocStringLen(key.data(), static_cast<UINT>(key.size())));
+        names.push_back(MakeBstr(key));
     }
     std::size_t next = 0;
     for (auto _ : state) {
         VARIANT index;
         index.vt = VT_BSTR;
-        index.bstrVal = names[next];
+        index.bstrVal = names[next].Get();
         next = (next + 7919) % names.size();
         ComPtr<ITrnKnobsetParam> param;
         params->get_Item(index, param.Put());
         benchmark::DoNotOptimize(param.Get());
-    }
-    for (BSTR name : names) {
-        SysFreeString(name);
     }
 }
 

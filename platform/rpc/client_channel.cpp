@@ -2,6 +2,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/out_of_memory.h"
+#include "platform/unique_bstr.h"
 #include "protocol.h"
 
 #include "platform/automation.h"
@@ -47,17 +48,15 @@ HRESULT read_error_info(Reader& reader, HRESULT answered) {
     if (flag != ErrorInfoFlag::present) {
         return RPC_E_INVALID_DATA;
     }
-    BSTR description = nullptr;
-    BSTR source = nullptr;
-    HRESULT result = read_bstr(reader, description);
+    platform::UniqueBstr description;
+    platform::UniqueBstr source;
+    HRESULT result = read_bstr(reader, *description.Put());
     if (SUCCEEDED(result)) {
-        result = read_bstr(reader, source);
+        result = read_bstr(reader, *source.Put());
     }
     if (SUCCEEDED(result)) {
-        take_error_info(description, source);
+        take_error_info(description.Get(), source.Get());
     }
-    SysFreeString(description);
-    SysFreeString(source);
     return result;
 }
 

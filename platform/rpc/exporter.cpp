@@ -11,6 +11,7 @@
 
 #include "platform/automation.h"
 #include "platform/rpcproxy.h"
+#include "platform/unique_bstr.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -481,15 +482,13 @@ private:
         frame.value(answered);
         ComPtr<IErrorInfo> info;
         if (FAILED(answered) && GetErrorInfo(0, info.Put()) == S_OK && info) {
-            BSTR description = nullptr;
-            BSTR source = nullptr;
-            info->GetDescription(&description);
-            info->GetSource(&source);
+            platform::UniqueBstr description;
+            platform::UniqueBstr source;
+            info->GetDescription(description.Put());
+            info->GetSource(source.Put());
             frame.value(ErrorInfoFlag::present);
-            write_bstr(frame, description);
-            write_bstr(frame, source);
-            SysFreeString(description);
-            SysFreeString(source);
+            write_bstr(frame, description.Get());
+            write_bstr(frame, source.Get());
         } else {
             frame.value(ErrorInfoFlag::none);
         }

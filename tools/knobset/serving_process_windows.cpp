@@ -94,7 +94,7 @@ ServingProcess::ServingProcess(const std::vector<std::string>& arguments)
                         &startup, &started)) {
         throw Failure(exit_trouble, "cannot start the serving process " + to_utf8(program));
     }
-    CloseHandle(started.hThread);
+    const UniqueHandle thread(started.hThread);
     child_->process.Reset(started.hProcess);
 }
 
