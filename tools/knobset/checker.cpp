@@ -4,6 +4,8 @@
 #include "listing_text.h"
 #include "missing_config.h"
 
+#include "platform/ascii_case.h"
+
 #include <map>
 #include <optional>
 
@@ -26,19 +28,6 @@ Wide widen(const char* text) {
 
 std::string step(IXMLDOMNode* node, std::size_t position) {
     return "/" + to_utf8(node_name(node)) + "[" + std::to_string(position + 1) + "]";
-}
-
-bool same_ignoring_case(WideView a, WideView b) {
-    auto lower = [](WCHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c; };
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 class Checker {
@@ -150,7 +139,7 @@ private:
 
     static std::string misspelling_hint(IXMLDOMNode* element, const Wide& wanted) {
         for (const Wide& name : attribute_names(element)) {
-            if (same_ignoring_case(name, wanted)) {
+            if (knobset::platform::EqualsIgnoringAsciiCase<WCHAR>(name, wanted)) {
                 return " (it has " + to_utf8(name) + "; attribute names match exactly)";
             }
         }
