@@ -1,12 +1,14 @@
 #include "store_file.h"
 
+#include "internal/lock_file_wait.h"
+#include "platform/kernel.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,30 +139,6 @@ bool give_ownership(int descriptor, const Ownership& kept) {
     return give_owner(descriptor, kept) && fchmod(descriptor, kept.mode) == 0;
 }
 
-// flock has no time-out: poll, backing off, until the bound. A holder that is stopped
-// must not hang every reader and writer of the store.
-DWORD lock_within_bound(int descriptor, int operation) {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto bound = std::chrono::seconds(10);
-    constexpr auto longest_interval = std::chrono::milliseconds(50);
-    const auto deadline = Clock::now() + bound;
-    Clock::duration interval = std::chrono::milliseconds(1);
-    for (;;) {
-        if (flock(descriptor, operation | LOCK_NB) == 0) {
-            return ERROR_SUCCESS;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return ERROR_LOCK_VIOLATION;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            return ERROR_TIMEOUT;
-        }
-        std::this_thread::sleep_for(std::min(interval, deadline - now));
-        interval = std::min<Clock::duration>(interval * 2, longest_interval);
-    }
-}
-
 bool write_all(int descriptor, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -250,13 +228,21 @@ std::optional<FileLock> FileLock::acquire(const std::string& storePath, Mode mod
     if (const auto kept = ownership_to_keep(storePath)) {
         give_owner(lock.get(), *kept);
     }
-    if (const DWORD locked =
-            lock_within_bound(lock.get(), mode == Mode::exclusive ? LOCK_EX : LOCK_SH);
-        locked != ERROR_SUCCESS) {
-        error = locked == ERROR_TIMEOUT ? ERROR_TIMEOUT : error;
+    // Bounded: a holder that is stopped must not hang every reader and writer of the store.
+    // The wait is the named mutexes' one, which a holder taking the lock again at once
+    // cannot starve.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const win32::LockFileWait waited = win32::wait_for_lock_file(
+        lock.get(), mode == Mode::exclusive ? LOCK_EX : LOCK_SH, deadline);
+    if (waited.result != WAIT_OBJECT_0) {
+        error = waited.result == WAIT_TIMEOUT ? ERROR_TIMEOUT : error;
         return std::nullopt;
     }
     error = ERROR_SUCCESS;
+    // The lock may be held by a description of its own; the one opened here goes then.
+    if (waited.holder != lock.get()) {
+        return FileLock(waited.holder);
+    }
     return FileLock(lock.release());
 }
 

@@ -1,4 +1,4 @@
-#include "lock_file_wait.h"
+#include "internal/lock_file_wait.h"
 
 #include "platform/kernel.h"
 #include "platform/out_of_memory.h"
@@ -25,6 +25,7 @@ struct PendingLock {
     std::mutex lock;
     std::condition_variable finished;
     int file = -1;
+    int operation = LOCK_EX;
     bool done = false;
     bool taken = false;
     bool caller_left = false;
@@ -32,7 +33,7 @@ struct PendingLock {
 
 void wait_in_kernel(const std::shared_ptr<PendingLock>& pending) {
     int result = 0;
-    while ((result = ::flock(pending->file, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((result = ::flock(pending->file, pending->operation)) != 0 && errno == EINTR) {
     }
     std::lock_guard guard(pending->lock);
     pending->done = true;
@@ -50,10 +51,10 @@ LockFileWait failed() {
 }
 
 // Where no waiting thread can be had: polling, backing off.
-LockFileWait poll_for_lock_file(int lock_file, Clock::time_point deadline) {
+LockFileWait poll_for_lock_file(int lock_file, int operation, Clock::time_point deadline) {
     auto interval = std::chrono::milliseconds(1);
     for (;;) {
-        if (::flock(lock_file, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(lock_file, operation | LOCK_NB) == 0) {
             return {WAIT_OBJECT_0, lock_file};
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -74,10 +75,10 @@ LockFileWait poll_for_lock_file(int lock_file, Clock::time_point deadline) {
 // costs nothing. A release wakes the kernel's waiters at once, though, where a poller keeps
 // losing to a holder that takes the lock again straight away and gives up a record it could
 // have written: a longer wait is done in the kernel, on a thread of its own.
-LockFileWait wait_for_lock_file(int lock_file, Clock::time_point deadline) {
+LockFileWait wait_for_lock_file(int lock_file, int operation, Clock::time_point deadline) {
     const auto polling_ends = std::min(deadline, Clock::now() + std::chrono::milliseconds(50));
     for (;;) {
-        if (::flock(lock_file, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(lock_file, operation | LOCK_NB) == 0) {
             return {WAIT_OBJECT_0, lock_file};
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -98,17 +99,18 @@ LockFileWait wait_for_lock_file(int lock_file, Clock::time_point deadline) {
     const auto pending = platform::IfOutOfMemory([] { return std::make_shared<PendingLock>(); },
                                                  [] { return std::shared_ptr<PendingLock>(); });
     if (!pending) {
-        return poll_for_lock_file(lock_file, deadline);
+        return poll_for_lock_file(lock_file, operation, deadline);
     }
+    pending->operation = operation;
     pending->file = ::open(self, O_RDWR | O_CLOEXEC);
     if (pending->file < 0) {
-        return poll_for_lock_file(lock_file, deadline);
+        return poll_for_lock_file(lock_file, operation, deadline);
     }
     try {
         std::thread(wait_in_kernel, pending).detach();
     } catch (const std::exception&) {
         ::close(pending->file);
-        return poll_for_lock_file(lock_file, deadline);
+        return poll_for_lock_file(lock_file, operation, deadline);
     }
     std::unique_lock guard(pending->lock);
     if (pending->finished.wait_until(guard, deadline, [&] { return pending->done; })) {

@@ -1,6 +1,6 @@
 #include "mutex_object.h"
 
-#include "lock_file_wait.h"
+#include "internal/lock_file_wait.h"
 #include "lock_folder.h"
 
 #include "platform/kernel.h"
@@ -188,7 +188,7 @@ DWORD MutexObject::lock_across_processes(std::optional<Clock::time_point> deadli
         held_fd_ = lock_file_.fd;
         return mark_held(lock_file_);
     }
-    const LockFileWait waited = wait_for_lock_file(lock_file_.fd, *deadline);
+    const LockFileWait waited = wait_for_lock_file(lock_file_.fd, LOCK_EX, *deadline);
     if (waited.result != WAIT_OBJECT_0) {
         return waited.result;
     }

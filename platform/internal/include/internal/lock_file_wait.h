@@ -1,4 +1,5 @@
-// Waiting for the flock of a named mutex's lock file until a deadline.
+// Waiting for the flock of a lock file (a named mutex's, the registry store's) until a
+// deadline.
 #pragma once
 
 #include "platform/types.h"
@@ -14,6 +15,8 @@ struct LockFileWait {
     int holder;
 };
 
-LockFileWait wait_for_lock_file(int lock_file, std::chrono::steady_clock::time_point deadline);
+// operation: LOCK_EX or LOCK_SH.
+LockFileWait wait_for_lock_file(int lock_file, int operation,
+                                std::chrono::steady_clock::time_point deadline);
 
 } // namespace knobset::win32
