@@ -93,14 +93,14 @@ class Session {
 public:
     Session(Descriptor socket, std::uint64_t id) : socket_(std::move(socket)), id_(id) {}
 
-    int fd() const { return socket_.get(); }
+    int fd() const { return socket_.Get(); }
     std::uint64_t id() const { return id_; }
     HRESULT send(const Writer& frame) {
         std::lock_guard guard(writeLock_);
-        return send_frame(socket_.get(), frame.data());
+        return send_frame(socket_.Get(), frame.data());
     }
     // Ends the session: its reader sees the end of the stream and cleans up.
-    void shut() { ::shutdown(socket_.get(), SHUT_RDWR); }
+    void shut() { ::shutdown(socket_.Get(), SHUT_RDWR); }
 
     // References by object id, guarded by the exporter's lock.
     std::unordered_map<std::uint64_t, ULONG> held;
@@ -141,8 +141,8 @@ public:
         std::memcpy(address.sun_path, endpoint_.c_str(), endpoint_.size() + 1);
         listener_ = Descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!listener_ ||
-            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_.get(), 64) != 0) {
+            ::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_.Get(), 64) != 0) {
             return false;
         }
         pool_ = std::make_unique<WorkerPool>();
@@ -306,7 +306,7 @@ private:
 
     void accept_sessions() {
         for (;;) {
-            Descriptor accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            Descriptor accepted(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!accepted) {
                 if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE ||
                     errno == ENOBUFS || errno == ENOMEM) {
@@ -315,7 +315,7 @@ private:
                 return;
             }
             std::uint32_t uid = 0;
-            if (!peer_user(accepted.get(), uid) || uid != ::geteuid()) {
+            if (!peer_user(accepted.Get(), uid) || uid != ::geteuid()) {
                 continue; // closed unanswered: only the same user gets in
             }
             const std::shared_ptr<Session> session = platform::IfOutOfMemory(

@@ -20,11 +20,11 @@ Descriptor checked_folder(const std::string& path) {
     }
     Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!folder || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+    if (!folder || ::fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         status.st_uid != ::geteuid()) {
         return {};
     }
-    if ((status.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
+    if ((status.st_mode & 077) != 0 && ::fchmod(folder.Get(), 0700) != 0) {
         return {};
     }
     return folder;
@@ -47,7 +47,7 @@ bool open_runtime_folder(RuntimeFolder& folder) {
 }
 
 void remove_abandoned_sockets(const RuntimeFolder& folder, const std::string& prefix) {
-    const int listing = ::dup(folder.descriptor.get());
+    const int listing = ::dup(folder.descriptor.Get());
     if (listing < 0) {
         return;
     }
@@ -69,9 +69,9 @@ void remove_abandoned_sockets(const RuntimeFolder& folder, const std::string& pr
         if (!gone) {
             continue;
         }
-        if (::fstatat(folder.descriptor.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.descriptor.Get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
-            ::unlinkat(folder.descriptor.get(), entry->d_name, 0);
+            ::unlinkat(folder.descriptor.Get(), entry->d_name, 0);
         }
     }
 }
