@@ -45,7 +45,7 @@ HRESULT Connection::open(const std::string& endpoint, std::shared_ptr<Connection
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size() + 1);
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    platform::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket) {
         return E_OUTOFMEMORY;
     }
@@ -69,7 +69,7 @@ HRESULT Connection::open(const std::string& endpoint, std::shared_ptr<Connection
     return S_OK;
 }
 
-Connection::Connection(Descriptor socket, std::uint64_t session)
+Connection::Connection(platform::UniqueDescriptor socket, std::uint64_t session)
     : socket_(std::move(socket)), session_(session) {}
 
 bool Connection::connected() const {

@@ -14,11 +14,12 @@ namespace {
 
 // The folder at path, made if missing, if it is a real folder of ours; its mode is
 // narrowed to 0700 when others may enter.
-Descriptor checked_folder(const std::string& path) {
+platform::UniqueDescriptor checked_folder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }
-    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueDescriptor folder(
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!folder || ::fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         status.st_uid != ::geteuid()) {

@@ -1,11 +1,12 @@
-// An owned file descriptor.
+// POSIX file descriptors closed when the holder goes: the Linux side's sockets, pipes
+// and folders.
 #pragma once
 
 #include "platform/unique_holder.h"
 
 #include <unistd.h>
 
-namespace knobset::rpc {
+namespace knobset::platform {
 
 struct DescriptorPolicy {
     using Value = int;
@@ -14,6 +15,6 @@ struct DescriptorPolicy {
     static void Close(Value fd) noexcept { ::close(fd); }
 };
 
-using Descriptor = platform::UniqueHolder<DescriptorPolicy>;
+using UniqueDescriptor = UniqueHolder<DescriptorPolicy>;
 
-} // namespace knobset::rpc
+} // namespace knobset::platform
