@@ -5,6 +5,8 @@
 #include "TrnKnobset.h"
 #include "TrnKnobsetParams.h"
 #include "comclass/creator.h"
+#include "configuration_fixture.h"
+#include "knobset/host.h"
 #include "knobset_module.h"
 #include "platform/com.h"
 #include "platform/com_ptr.h"
@@ -25,28 +27,20 @@
 
 namespace {
 
+using bench::kPluginNamespace;
+using bench::Position;
 using knobset::platform::ComPtr;
 using Wide = std::basic_string<OLECHAR>;
-
-constexpr const char* kNamespace = "urn:knobset:plugin";
 
 struct Shape {
     int sections;
     int params;
 };
 
+// The loader is handed the document element, above the plugin:config.
 std::string Generate(Shape shape) {
-    std::string xml = std::string("<?xml version=\"1.0\"?>\n<plugin:plugin xmlns:plugin=\"") +
-                      kNamespace + "\">\n<plugin:config>\n";
-    for (int s = 0; s < shape.sections; ++s) {
-        xml += "<plugin:section name=\"section" + std::to_string(s) + "\">\n";
-        for (int p = 0; p < shape.params; ++p) {
-            xml += "<plugin:param key=\"key" + std::to_string(p) + "\">value " + std::to_string(s) +
-                   "." + std::to_string(p) + "</plugin:param>\n";
-        }
-        xml += "</plugin:section>\n";
-    }
-    return xml + "</plugin:config>\n</plugin:plugin>\n";
+    return bench::GeneratedConfiguration(shape.sections, shape.params,
+                                         bench::ConfigPlacement::inside_plugin);
 }
 
 Shape ShapeOf(const benchmark::State& state) {
@@ -76,11 +70,7 @@ Bstr MakeBstr(const Wide& text) {
     return Bstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
 }
 
-struct ComApartment {
-    ComApartment() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-    ~ComApartment() { CoUninitialize(); }
-};
-const ComApartment g_apartment;
+const knobset::Apartment g_apartment;
 
 ComPtr<IXMLDOMDocument2> NewDocument() {
     ComPtr<IXMLDOMDocument2> document;
@@ -117,13 +107,6 @@ ComPtr<ITrnKnobset> Load(IXMLDOMNode* root) {
     return knobset;
 }
 
-VARIANT Position(LONG position) {
-    VARIANT index;
-    index.vt = VT_I4;
-    index.lVal = position;
-    return index;
-}
-
 template <class Object, class Getter>
 void ReadText(Object* object, Getter getter) {
     Bstr text;
@@ -132,25 +115,13 @@ void ReadText(Object* object, Getter getter) {
 }
 
 void ReadEverything(ITrnKnobset* knobset) {
-    ComPtr<ITrnKnobsetSections> sections;
-    knobset->get_Sections(sections.Put());
-    LONG sectionCount = 0;
-    sections->get_Count(&sectionCount);
-    for (LONG s = 0; s < sectionCount; ++s) {
-        ComPtr<ITrnKnobsetSection> section;
-        sections->get_Item(Position(s), section.Put());
-        ReadText(section.Get(), &ITrnKnobsetSection::get_Name);
-        ComPtr<ITrnKnobsetParams> params;
-        section->get_Params(params.Put());
-        LONG paramCount = 0;
-        params->get_Count(&paramCount);
-        for (LONG p = 0; p < paramCount; ++p) {
-            ComPtr<ITrnKnobsetParam> param;
-            params->get_Item(Position(p), param.Put());
-            ReadText(param.Get(), &ITrnKnobsetParam::get_Key);
-            ReadText(param.Get(), &ITrnKnobsetParam::get_Value);
-        }
-    }
+    bench::ReadEverything(
+        knobset,
+        [](ITrnKnobsetSection* section) { ReadText(section, &ITrnKnobsetSection::get_Name); },
+        [](ITrnKnobsetParam* param) {
+            ReadText(param, &ITrnKnobsetParam::get_Key);
+            ReadText(param, &ITrnKnobsetParam::get_Value);
+        });
 }
 
 void SetItems(benchmark::State& state) {
@@ -253,9 +224,8 @@ void MemoryPerParam(benchmark::State& state) {
     double text_bytes = 0;
     for (int s = 0; s < shape.sections; ++s) {
         for (int p = 0; p < shape.params; ++p) {
-            const std::string value = "value " + std::to_string(s) + "." + std::to_string(p);
-            text_bytes +=
-                2.0 * static_cast<double>(("key" + std::to_string(p)).size() + value.size());
+            text_bytes += 2.0 * static_cast<double>(bench::GeneratedKey(p).size() +
+                                                    bench::GeneratedValue(s, p).size());
         }
     }
     double beyond = 0;
@@ -362,7 +332,7 @@ void PugixmlParseUtf8(benchmark::State& state) {
 
 bool IsPluginElement(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && node->ns &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kNamespace) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kPluginNamespace) == 0 &&
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 

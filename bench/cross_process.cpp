@@ -7,6 +7,7 @@
 // marshalled configuration (after its length) and serves until its input ends; with --echo it
 // answers every frame on descriptor 3 with a frame of the reply's size.
 #include "Knobset.h"
+#include "configuration_fixture.h"
 #include "knobset/host.h"
 
 #include <benchmark/benchmark.h>
@@ -40,17 +41,7 @@ constexpr std::size_t reply_size = 4 + 8 + 4 + 4 + 1 + 4 + 1 + 4 + 2 * 9;
 std::string self_path;
 
 std::string generate(int sections, int params) {
-    std::string xml =
-        "<?xml version=\"1.0\"?>\n<plugin:config xmlns:plugin=\"urn:knobset:plugin\">\n";
-    for (int s = 0; s < sections; ++s) {
-        xml += "<plugin:section name=\"section" + std::to_string(s) + "\">\n";
-        for (int p = 0; p < params; ++p) {
-            xml += "<plugin:param key=\"key" + std::to_string(p) + "\">value " + std::to_string(s) +
-                   "." + std::to_string(p) + "</plugin:param>\n";
-        }
-        xml += "</plugin:section>\n";
-    }
-    return xml + "</plugin:config>\n";
+    return bench::GeneratedConfiguration(sections, params, bench::ConfigPlacement::document_root);
 }
 
 bool read_exactly(int fd, void* data, std::size_t size) {
@@ -185,30 +176,16 @@ Ref<ITrnKnobsetParam> first_param(ITrnKnobset* configuration) {
     return param;
 }
 
-// Every value by position, as a reader that trusts the server reads them.
+// The characters of every value.
 std::size_t read_everything(ITrnKnobset* configuration) {
     std::size_t characters = 0;
-    Ref<ITrnKnobsetSections> sections;
-    configuration->get_Sections(sections.put());
-    LONG sectionCount = 0;
-    sections->get_Count(&sectionCount);
-    for (LONG s = 0; s < sectionCount; ++s) {
-        Ref<ITrnKnobsetSection> section;
-        knobset::Variant at(s);
-        sections->get_Item(at.get(), section.put());
-        Ref<ITrnKnobsetParams> params;
-        section->get_Params(params.put());
-        LONG paramCount = 0;
-        params->get_Count(&paramCount);
-        for (LONG p = 0; p < paramCount; ++p) {
-            Ref<ITrnKnobsetParam> param;
-            knobset::Variant position(p);
-            params->get_Item(position.get(), param.put());
+    bench::ReadEverything(
+        configuration, [](ITrnKnobsetSection*) {},
+        [&](ITrnKnobsetParam* param) {
             knobset::Bstr value;
             param->get_Value(value.put());
             characters += value.view().size();
-        }
-    }
+        });
     return characters;
 }
 

@@ -5,8 +5,7 @@
 
 #include "platform/com.h"
 #include "platform/free_threaded_marshaler.h"
-
-#include "internal/ref_counted.h"
+#include "platform/ref_counted.h"
 
 #include <new>
 

@@ -2,8 +2,8 @@
 // as streams on one global memory block do on Windows.
 #include "platform/com.h"
 
-#include "internal/ref_counted.h"
 #include "platform/out_of_memory.h"
+#include "platform/ref_counted.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/msxml.h"
-
-#include "internal/ref_counted.h"
+#include "platform/ref_counted.h"
 
 #include <new>
 

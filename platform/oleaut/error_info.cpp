@@ -3,8 +3,7 @@
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
 #include "platform/out_of_memory.h"
-
-#include "internal/ref_counted.h"
+#include "platform/ref_counted.h"
 
 #include <mutex>
 #include <new>

@@ -4,8 +4,7 @@
 
 #include "connection.h"
 
-#include "internal/ref_counted.h"
-
+#include "platform/ref_counted.h"
 #include "platform/rpcproxy.h"
 
 #include <memory>

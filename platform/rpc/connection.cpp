@@ -45,19 +45,19 @@ HRESULT Connection::open(const std::string& endpoint, std::shared_ptr<Connection
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size() + 1);
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    platform::UniqueDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket) {
         return E_OUTOFMEMORY;
     }
-    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         return RPC_E_DISCONNECTED;
     }
     std::uint32_t uid = 0;
-    if (!peer_user(socket.get(), uid) || uid != ::geteuid()) {
+    if (!peer_user(socket.Get(), uid) || uid != ::geteuid()) {
         return RPC_E_ACCESS_DENIED;
     }
     std::uint64_t session = 0;
-    if (HRESULT result = receive_welcome(socket.get(), session); FAILED(result)) {
+    if (HRESULT result = receive_welcome(socket.Get(), session); FAILED(result)) {
         return result;
     }
     try {
@@ -69,7 +69,7 @@ HRESULT Connection::open(const std::string& endpoint, std::shared_ptr<Connection
     return S_OK;
 }
 
-Connection::Connection(Descriptor socket, std::uint64_t session)
+Connection::Connection(platform::UniqueDescriptor socket, std::uint64_t session)
     : socket_(std::move(socket)), session_(session) {}
 
 bool Connection::connected() const {
@@ -94,7 +94,7 @@ HRESULT Connection::transact(Writer& request, std::vector<BYTE>& reply) {
     HRESULT sent = S_OK;
     {
         std::lock_guard guard(writeLock_);
-        sent = send_frame(socket_.get(), request.data());
+        sent = send_frame(socket_.Get(), request.data());
     }
     std::unique_lock guard(lock_);
     if (FAILED(sent)) {
@@ -111,7 +111,7 @@ HRESULT Connection::transact(Writer& request, std::vector<BYTE>& reply) {
         reading_ = true;
         guard.unlock();
         std::vector<BYTE> payload;
-        const bool received = receive_frame(socket_.get(), payload) == S_OK;
+        const bool received = receive_frame(socket_.Get(), payload) == S_OK;
         guard.lock();
         reading_ = false;
         if (!received || !deliver(payload)) {
@@ -130,7 +130,7 @@ HRESULT Connection::transact(Writer& request, std::vector<BYTE>& reply) {
 
 void Connection::post(const Writer& frame) {
     std::lock_guard guard(writeLock_);
-    send_frame(socket_.get(), frame.data());
+    send_frame(socket_.Get(), frame.data());
 }
 
 bool Connection::deliver(const std::vector<BYTE>& payload) {
@@ -153,7 +153,7 @@ bool Connection::deliver(const std::vector<BYTE>& payload) {
 }
 
 void Connection::fail_all() {
-    ::shutdown(socket_.get(), SHUT_RDWR);
+    ::shutdown(socket_.Get(), SHUT_RDWR);
     connected_ = false;
     for (auto& [call, waiting] : waiting_) {
         waiting->failure = RPC_E_DISCONNECTED;

@@ -3,7 +3,7 @@
 // the exporter goes away every waiting and later call fails with RPC_E_DISCONNECTED.
 #pragma once
 
-#include "descriptor.h"
+#include "platform/unique_descriptor.h"
 
 #include "platform/rpc_wire.h"
 
@@ -24,7 +24,7 @@ public:
     // there, RPC_E_ACCESS_DENIED when the other end is not ours or turns us away.
     static HRESULT open(const std::string& endpoint, std::shared_ptr<Connection>& opened);
 
-    Connection(Descriptor socket, std::uint64_t session);
+    Connection(platform::UniqueDescriptor socket, std::uint64_t session);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -55,7 +55,7 @@ private:
     // Under the lock: the connection is given up and its callers fail.
     void fail_all();
 
-    Descriptor socket_;
+    platform::UniqueDescriptor socket_;
     std::uint64_t session_;
     std::mutex writeLock_;
 

@@ -1,10 +1,10 @@
 #include "exporter.h"
 
-#include "descriptor.h"
 #include "factory_lookup.h"
 #include "frame_io.h"
 #include "platform/com_ptr.h"
 #include "platform/out_of_memory.h"
+#include "platform/unique_descriptor.h"
 #include "runtime_folder.h"
 #include "server_channel.h"
 #include "worker_pool.h"
@@ -91,22 +91,23 @@ private:
 // One connected importer.
 class Session {
 public:
-    Session(Descriptor socket, std::uint64_t id) : socket_(std::move(socket)), id_(id) {}
+    Session(platform::UniqueDescriptor socket, std::uint64_t id)
+        : socket_(std::move(socket)), id_(id) {}
 
-    int fd() const { return socket_.get(); }
+    int fd() const { return socket_.Get(); }
     std::uint64_t id() const { return id_; }
     HRESULT send(const Writer& frame) {
         std::lock_guard guard(writeLock_);
-        return send_frame(socket_.get(), frame.data());
+        return send_frame(socket_.Get(), frame.data());
     }
     // Ends the session: its reader sees the end of the stream and cleans up.
-    void shut() { ::shutdown(socket_.get(), SHUT_RDWR); }
+    void shut() { ::shutdown(socket_.Get(), SHUT_RDWR); }
 
     // References by object id, guarded by the exporter's lock.
     std::unordered_map<std::uint64_t, ULONG> held;
 
 private:
-    Descriptor socket_;
+    platform::UniqueDescriptor socket_;
     std::uint64_t id_;
     std::mutex writeLock_;
 };
@@ -139,10 +140,10 @@ public:
         }
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, endpoint_.c_str(), endpoint_.size() + 1);
-        listener_ = Descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        listener_ = platform::UniqueDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!listener_ ||
-            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_.get(), 64) != 0) {
+            ::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_.Get(), 64) != 0) {
             return false;
         }
         pool_ = std::make_unique<WorkerPool>();
@@ -306,7 +307,8 @@ private:
 
     void accept_sessions() {
         for (;;) {
-            Descriptor accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            platform::UniqueDescriptor accepted(
+                ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!accepted) {
                 if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE ||
                     errno == ENOBUFS || errno == ENOMEM) {
@@ -315,7 +317,7 @@ private:
                 return;
             }
             std::uint32_t uid = 0;
-            if (!peer_user(accepted.get(), uid) || uid != ::geteuid()) {
+            if (!peer_user(accepted.Get(), uid) || uid != ::geteuid()) {
                 continue; // closed unanswered: only the same user gets in
             }
             const std::shared_ptr<Session> session = platform::IfOutOfMemory(
@@ -517,7 +519,7 @@ private:
 
     RuntimeFolder folder_;
     std::string endpoint_;
-    Descriptor listener_;
+    platform::UniqueDescriptor listener_;
     std::unique_ptr<WorkerPool> pool_;
 
     std::mutex lock_;

@@ -118,34 +118,28 @@ HRESULT delete_tree(const std::u16string& path) {
     return status == ERROR_FILE_NOT_FOUND ? S_OK : from_status(status);
 }
 
-// Runs action on every interface of every proxy file, up to the first failure.
-template <class Action>
-HRESULT for_each_interface(const ProxyFileInfo** files, Action action) {
-    for (const ProxyFileInfo* const* file = files; *file; ++file) {
-        for (USHORT i = 0; i < (*file)->TableSize; ++i) {
-            if (HRESULT result = action((*file)->pInterfaces[i]); FAILED(result)) {
-                return result;
-            }
-        }
-    }
-    return S_OK;
-}
-
-} // namespace
-
-HRESULT RPC_ENTRY NdrDllRegisterProxy(HMODULE module, const ProxyFileInfo** files,
-                                      const CLSID* psclsid) {
+// Checks the proxy files and the class that serves them, runs on_interface(entry,
+// class text) on every interface of every file up to the first failure, then
+// on_class(class text).
+template <class OnInterface, class OnClass>
+HRESULT visit_proxy_files(const ProxyFileInfo** files, const CLSID* psclsid,
+                          OnInterface on_interface, OnClass on_class) {
     const CLSID* served = knobset::rpc::proxy_stub_class(files, psclsid);
     if (!files || !served) {
         return E_INVALIDARG;
     }
     const std::u16string classText = guid_text(*served);
-    if (HRESULT result = for_each_interface(
-            files,
-            [&](const ProxyInterfaceInfo& entry) { return register_interface(entry, classText); });
-        FAILED(result)) {
-        return result;
+    for (const ProxyFileInfo* const* file = files; *file; ++file) {
+        for (USHORT i = 0; i < (*file)->TableSize; ++i) {
+            if (HRESULT result = on_interface((*file)->pInterfaces[i], classText); FAILED(result)) {
+                return result;
+            }
+        }
     }
+    return on_class(classText);
+}
+
+HRESULT register_class(HMODULE module, const std::u16string& classText) {
     std::u16string path;
     if (HRESULT result = module_path(module, path); FAILED(result)) {
         return result;
@@ -164,21 +158,22 @@ HRESULT RPC_ENTRY NdrDllRegisterProxy(HMODULE module, const ProxyFileInfo** file
     return set_text(server.Get(), u"ThreadingModel", u"Both");
 }
 
+} // namespace
+
+HRESULT RPC_ENTRY NdrDllRegisterProxy(HMODULE module, const ProxyFileInfo** files,
+                                      const CLSID* psclsid) {
+    return visit_proxy_files(
+        files, psclsid, register_interface,
+        [&](const std::u16string& classText) { return register_class(module, classText); });
+}
+
 HRESULT RPC_ENTRY NdrDllUnregisterProxy(HMODULE, const ProxyFileInfo** files,
                                         const CLSID* psclsid) {
-    const CLSID* served = knobset::rpc::proxy_stub_class(files, psclsid);
-    if (!files || !served) {
-        return E_INVALIDARG;
-    }
-    const std::u16string classText = guid_text(*served);
-    if (HRESULT result = for_each_interface(
-            files,
-            [&](const ProxyInterfaceInfo& entry) {
-                const std::u16string key = u"Interface\\" + guid_text(*entry.piid);
-                return registered_for_us(key, classText) ? delete_tree(key) : S_OK;
-            });
-        FAILED(result)) {
-        return result;
-    }
-    return delete_tree(u"CLSID\\" + classText);
+    return visit_proxy_files(
+        files, psclsid,
+        [](const ProxyInterfaceInfo& entry, const std::u16string& classText) {
+            const std::u16string key = u"Interface\\" + guid_text(*entry.piid);
+            return registered_for_us(key, classText) ? delete_tree(key) : S_OK;
+        },
+        [](const std::u16string& classText) { return delete_tree(u"CLSID\\" + classText); });
 }

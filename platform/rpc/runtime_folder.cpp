@@ -14,17 +14,18 @@ namespace {
 
 // The folder at path, made if missing, if it is a real folder of ours; its mode is
 // narrowed to 0700 when others may enter.
-Descriptor checked_folder(const std::string& path) {
+platform::UniqueDescriptor checked_folder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }
-    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueDescriptor folder(
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!folder || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+    if (!folder || ::fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         status.st_uid != ::geteuid()) {
         return {};
     }
-    if ((status.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
+    if ((status.st_mode & 077) != 0 && ::fchmod(folder.Get(), 0700) != 0) {
         return {};
     }
     return folder;
@@ -47,7 +48,7 @@ bool open_runtime_folder(RuntimeFolder& folder) {
 }
 
 void remove_abandoned_sockets(const RuntimeFolder& folder, const std::string& prefix) {
-    const int listing = ::dup(folder.descriptor.get());
+    const int listing = ::dup(folder.descriptor.Get());
     if (listing < 0) {
         return;
     }
@@ -69,9 +70,9 @@ void remove_abandoned_sockets(const RuntimeFolder& folder, const std::string& pr
         if (!gone) {
             continue;
         }
-        if (::fstatat(folder.descriptor.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.descriptor.Get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
-            ::unlinkat(folder.descriptor.get(), entry->d_name, 0);
+            ::unlinkat(folder.descriptor.Get(), entry->d_name, 0);
         }
     }
 }

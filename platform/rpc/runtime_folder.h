@@ -4,7 +4,7 @@
 // following links; a folder that is not ours is never used.
 #pragma once
 
-#include "descriptor.h"
+#include "platform/unique_descriptor.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace knobset::rpc {
 
 struct RuntimeFolder {
     std::string path;
-    Descriptor descriptor; // the checked folder, kept open
+    platform::UniqueDescriptor descriptor; // the checked folder, kept open
 };
 
 // False when no usable folder exists or can be made.

@@ -9,8 +9,8 @@
 #include "platform/out_of_memory.h"
 #include "protocol.h"
 
-#include "internal/ref_counted.h"
 #include "platform/com.h"
+#include "platform/ref_counted.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "serving_process.h"
 
 #include "failure.h"
-#include "platform/unique_holder.h"
+#include "platform/unique_descriptor.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,13 +18,7 @@ extern char** environ;
 namespace knobset::tool {
 namespace {
 
-struct DescriptorPolicy {
-    using Value = int;
-    static constexpr Value Empty() noexcept { return -1; }
-    static constexpr bool Holds(Value fd) noexcept { return fd >= 0; }
-    static void Close(Value fd) noexcept { ::close(fd); }
-};
-using Descriptor = platform::UniqueHolder<DescriptorPolicy>;
+using Descriptor = platform::UniqueDescriptor;
 
 // Both ends are closed on exec; the child gets its own as its input and output.
 void open_pipe(Descriptor& reading, Descriptor& writing) {

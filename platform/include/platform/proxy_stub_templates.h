@@ -7,8 +7,12 @@
 //         InterfaceMarshalling<IThing, &IThing::get_Count, &IThing::get_Item>::marshaller;
 #pragma once
 
+#include "platform/com_ptr.h"
 #include "platform/out_of_memory.h"
+#include "platform/ref_counted.h"
 #include "platform/rpc_wire.h"
+#include "platform/unique_bstr.h"
+#include "platform/unique_variant.h"
 
 #include <array>
 #include <atomic>
@@ -45,26 +49,6 @@ std::size_t slot_count() {
     };
     return slot_of(&Probe::next_slot);
 }
-
-// An owned interface pointer of an argument (one holder for the templates' own use).
-template <class Interface>
-class Held {
-public:
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (pointer_) {
-            pointer_->Release();
-        }
-    }
-    Interface* get() const { return pointer_; }
-    Interface** put() { return &pointer_; }
-    Interface* detach() { return std::exchange(pointer_, nullptr); }
-
-private:
-    Interface* pointer_ = nullptr;
-};
 
 template <class Arg>
 struct ArgCodec; // a signature with an argument type not listed here does not compile
@@ -121,24 +105,17 @@ template <>
 struct ArgCodec<BSTR*> {
     static constexpr bool is_out = true;
     struct Slot {
-        BSTR value = nullptr;
-        Slot() = default;
-        Slot(const Slot&) = delete;
-        Slot& operator=(const Slot&) = delete;
-        ~Slot() { SysFreeString(value); }
-        BSTR* arg() { return &value; }
+        platform::UniqueBstr value;
+        BSTR* arg() { return value.Put(); }
     };
     static bool present(BSTR* out) { return out != nullptr; }
     static void clear(BSTR* out) { *out = nullptr; }
     static HRESULT send_out(Writer& writer, Slot& slot, IRpcChannelBuffer*) {
-        write_bstr(writer, slot.value);
+        write_bstr(writer, slot.value.Get());
         return S_OK;
     }
     static HRESULT receive_out(Reader& reader, BSTR* out) { return read_bstr(reader, *out); }
-    static void discard(BSTR* out) {
-        SysFreeString(*out);
-        *out = nullptr;
-    }
+    static void discard(BSTR* out) { platform::UniqueBstr(std::exchange(*out, nullptr)).Reset(); }
 };
 
 // [in] VARIANT, by value: the callee neither keeps nor frees it.
@@ -146,19 +123,17 @@ template <>
 struct ArgCodec<VARIANT> {
     static constexpr bool is_out = false;
     struct Slot {
-        VARIANT value;
-        Slot() { VariantInit(&value); }
-        Slot(const Slot&) = delete;
-        Slot& operator=(const Slot&) = delete;
-        ~Slot() { VariantClear(&value); }
-        VARIANT arg() { return value; }
+        platform::UniqueVariant value;
+        VARIANT arg() { return value.Get(); }
     };
     static bool present(const VARIANT&) { return true; }
     static void clear(const VARIANT&) {}
     static HRESULT send(Writer& writer, const VARIANT& value, IRpcChannelBuffer* channel) {
         return write_variant(writer, value, channel);
     }
-    static HRESULT receive(Reader& reader, Slot& slot) { return read_variant(reader, slot.value); }
+    static HRESULT receive(Reader& reader, Slot& slot) {
+        return read_variant(reader, *slot.value.Address());
+    }
 };
 
 // [in] I*: a marshalled interface pointer of I (null allowed).
@@ -167,8 +142,8 @@ requires std::is_base_of_v<IUnknown, I>
 struct ArgCodec<I*> {
     static constexpr bool is_out = false;
     struct Slot {
-        Held<I> value;
-        I* arg() { return value.get(); }
+        platform::ComPtr<I> value;
+        I* arg() { return value.Get(); }
     };
     static bool present(I*) { return true; }
     static void clear(I*) {}
@@ -176,7 +151,7 @@ struct ArgCodec<I*> {
         return write_interface(writer, uuidof<I>(), value, channel);
     }
     static HRESULT receive(Reader& reader, Slot& slot) {
-        return read_interface(reader, uuidof<I>(), reinterpret_cast<void**>(slot.value.put()));
+        return read_interface(reader, uuidof<I>(), slot.value.PutVoid());
     }
 };
 
@@ -186,21 +161,19 @@ requires std::is_base_of_v<IUnknown, I>
 struct ArgCodec<I**> {
     static constexpr bool is_out = true;
     struct Slot {
-        Held<I> value;
-        I** arg() { return value.put(); }
+        platform::ComPtr<I> value;
+        I** arg() { return value.Put(); }
     };
     static bool present(I** out) { return out != nullptr; }
     static void clear(I** out) { *out = nullptr; }
     static HRESULT send_out(Writer& writer, Slot& slot, IRpcChannelBuffer* channel) {
-        return write_interface(writer, uuidof<I>(), slot.value.get(), channel);
+        return write_interface(writer, uuidof<I>(), slot.value.Get(), channel);
     }
     static HRESULT receive_out(Reader& reader, I** out) {
         return read_interface(reader, uuidof<I>(), reinterpret_cast<void**>(out));
     }
     static void discard(I** out) {
-        Held<I> dropped;
-        *dropped.put() = *out;
-        *out = nullptr;
+        platform::ComPtr<I>::Adopt(std::exchange(*out, nullptr)).Reset();
     }
 };
 
@@ -390,45 +363,8 @@ struct SlotTable {
     }
 };
 
-// Counting and QueryInterface of a proxy or stub buffer, which answers IUnknown and
-// its own interface.
-template <class Buffer>
-class CountedBuffer : public Buffer {
-public:
-    CountedBuffer() = default;
-    CountedBuffer(const CountedBuffer&) = delete;
-    CountedBuffer& operator=(const CountedBuffer&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == uuidof<Buffer>()) {
-            AddRef();
-            *object = static_cast<Buffer*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-protected:
-    virtual ~CountedBuffer() = default;
-
-private:
-    std::atomic<ULONG> references_{1};
-};
-
 template <class I, auto... Methods>
-class InterfaceProxy final : public CountedBuffer<IRpcProxyBuffer> {
+class InterfaceProxy final : public platform::RefCounted<IRpcProxyBuffer> {
     using Function = void (*)();
 
 public:
@@ -467,7 +403,7 @@ public:
     static bool complete() { return vtable() != nullptr; }
 
     IRpcChannelBuffer* channel() const {
-        return connected_.load(std::memory_order_acquire) ? channel_ : nullptr;
+        return connected_.load(std::memory_order_acquire) ? channel_.Get() : nullptr;
     }
 
     // The channel is set once; a disconnected proxy fails its calls.
@@ -478,8 +414,7 @@ public:
         if (channel_) {
             return E_UNEXPECTED;
         }
-        channel->AddRef();
-        channel_ = channel;
+        channel_ = platform::ComPtr<IRpcChannelBuffer>(channel);
         connected_.store(true, std::memory_order_release);
         return S_OK;
     }
@@ -489,15 +424,8 @@ public:
 
 private:
     InterfaceProxy(IUnknown* outer, IPSFactoryBuffer* factory, const Function* functions)
-        : face_{functions, this}, outer_(outer), factory_(factory) {
-        factory_->AddRef(); // the code of the proxy stays loaded while it lives
-    }
-    ~InterfaceProxy() override {
-        if (channel_) {
-            channel_->Release();
-        }
-        factory_->Release();
-    }
+        : face_{functions, this}, outer_(outer), factory_(factory) {}
+    ~InterfaceProxy() override = default;
 
     static HRESULT STDMETHODCALLTYPE query(Face* face, REFIID riid, void** object) {
         return face->owner->outer_->QueryInterface(riid, object);
@@ -532,13 +460,15 @@ private:
 
     Face face_;
     IUnknown* outer_; // the proxy manager, which owns this proxy
-    IPSFactoryBuffer* factory_;
-    IRpcChannelBuffer* channel_ = nullptr;
+    // Declared before the channel, so that the code of the proxy stays loaded until the
+    // channel is let go.
+    platform::ComPtr<IPSFactoryBuffer> factory_;
+    platform::ComPtr<IRpcChannelBuffer> channel_;
     std::atomic<bool> connected_{false};
 };
 
 template <class I, auto... Methods>
-class InterfaceStub final : public CountedBuffer<IRpcStubBuffer> {
+class InterfaceStub final : public platform::RefCounted<IRpcStubBuffer> {
     using Invoker = HRESULT (*)(I*, Reader&, Writer&, IRpcChannelBuffer*);
 
 public:
@@ -573,10 +503,10 @@ public:
         if (!server) {
             return E_INVALIDARG;
         }
-        if (server_.get()) {
+        if (server_) {
             return E_UNEXPECTED;
         }
-        return server->QueryInterface(uuidof<I>(), reinterpret_cast<void**>(server_.put()));
+        return server->QueryInterface(uuidof<I>(), server_.PutVoid());
     }
     void STDMETHODCALLTYPE Disconnect() override {
         connected_.store(false, std::memory_order_release);
@@ -586,7 +516,7 @@ public:
         if (!message || !channel) {
             return E_INVALIDARG;
         }
-        if (!server_.get() || !connected_.load(std::memory_order_acquire)) {
+        if (!server_ || !connected_.load(std::memory_order_acquire)) {
             return CO_E_OBJNOTCONNECTED;
         }
         const Invoker* table = dispatch();
@@ -596,7 +526,7 @@ public:
         Reader request(message->Buffer, message->cbBuffer);
         Writer reply;
         if (HRESULT result = platform::ResultOrOutOfMemory(
-                [&] { return table[message->iMethod](server_.get(), request, reply, channel); });
+                [&] { return table[message->iMethod](server_.Get(), request, reply, channel); });
             FAILED(result)) {
             return result;
         }
@@ -620,14 +550,14 @@ public:
         if (!object) {
             return E_POINTER;
         }
-        *object = server_.get();
-        return server_.get() ? S_OK : E_UNEXPECTED;
+        *object = server_.Get();
+        return server_ ? S_OK : E_UNEXPECTED;
     }
     void STDMETHODCALLTYPE DebugServerRelease(void*) override {}
 
 private:
-    explicit InterfaceStub(IPSFactoryBuffer* factory) : factory_(factory) { factory_->AddRef(); }
-    ~InterfaceStub() override { factory_->Release(); }
+    explicit InterfaceStub(IPSFactoryBuffer* factory) : factory_(factory) {}
+    ~InterfaceStub() override = default;
 
     static const Invoker* dispatch() {
         static const SlotTable<Invoker, slots> table = [] {
@@ -638,8 +568,10 @@ private:
         return table.complete ? table.entries.data() : nullptr;
     }
 
-    IPSFactoryBuffer* factory_;
-    Held<I> server_;
+    // Declared before the object, so that the code of the stub stays loaded until the
+    // object is let go.
+    platform::ComPtr<IPSFactoryBuffer> factory_;
+    platform::ComPtr<I> server_;
     std::atomic<bool> connected_{true};
 };
 

@@ -3,8 +3,8 @@
 #include "server_probe.h"
 #include "test_class.h"
 
-#include "internal/ref_counted.h"
 #include "platform/com_ptr.h"
+#include "platform/ref_counted.h"
 
 #include <new>
 
