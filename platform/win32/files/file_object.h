@@ -11,8 +11,10 @@ namespace knobset::win32 {
 
 class FileObject final : public KernelObject {
 public:
+    static constexpr ObjectKind kind_tag = ObjectKind::file;
+
     FileObject(int fd, bool readable, bool writable)
-        : fd_(fd), readable_(readable), writable_(writable) {}
+        : KernelObject(kind_tag), fd_(fd), readable_(readable), writable_(writable) {}
     ~FileObject() override;
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;

@@ -21,10 +21,13 @@ public:
         return reinterpret_cast<HANDLE>(next_);
     }
 
-    std::shared_ptr<KernelObject> find(HANDLE handle) {
+    std::shared_ptr<KernelObject> find(HANDLE handle, ObjectKind kind) {
         std::lock_guard guard(lock_);
         const auto found = objects_.find(reinterpret_cast<std::uintptr_t>(handle));
-        return found == objects_.end() ? nullptr : found->second;
+        if (found == objects_.end() || found->second->kind() != kind) {
+            return nullptr;
+        }
+        return found->second;
     }
 
     std::shared_ptr<KernelObject> remove(HANDLE handle) {
@@ -57,8 +60,8 @@ HANDLE insert_handle(std::shared_ptr<KernelObject> object) {
     return table().insert(std::move(object));
 }
 
-std::shared_ptr<KernelObject> find_handle(HANDLE handle) {
-    return table().find(handle);
+std::shared_ptr<KernelObject> find_handle(HANDLE handle, ObjectKind kind) {
+    return table().find(handle, kind);
 }
 
 } // namespace knobset::win32

@@ -19,8 +19,11 @@ namespace knobset::win32 {
 
 class MutexObject final : public KernelObject, public std::enable_shared_from_this<MutexObject> {
 public:
+    static constexpr ObjectKind kind_tag = ObjectKind::mutex;
+
     // An empty lock file name makes a mutex of this process only.
-    explicit MutexObject(std::string lock_file_name) : lock_file_name_(std::move(lock_file_name)) {}
+    explicit MutexObject(std::string lock_file_name)
+        : KernelObject(kind_tag), lock_file_name_(std::move(lock_file_name)) {}
     ~MutexObject() override;
     MutexObject(const MutexObject&) = delete;
     MutexObject& operator=(const MutexObject&) = delete;

@@ -24,13 +24,13 @@ public:
         bool existed = false;
     };
 
-    Found create_or_find(const std::u16string& name) {
+    Found create_or_find(const std::u16string& name, std::string lock_file) {
         std::lock_guard guard(lock_);
         auto& entry = names_[name];
         if (auto existing = entry.lock()) {
             return {std::move(existing), true};
         }
-        auto created = std::make_shared<MutexObject>(lock_file_name(name));
+        auto created = std::make_shared<MutexObject>(std::move(lock_file));
         entry = created;
         return {std::move(created), false};
     }
@@ -78,10 +78,11 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR nam
         return nullptr;
     }
     // Refuse the name now rather than at the first wait when its folder is unsafe.
-    if (!lock_folder_usable(lock_file_name(name))) {
+    std::string lock_file = lock_file_name(name);
+    if (!lock_folder_usable(lock_file)) {
         return nullptr;
     }
-    auto found = mutex_names().create_or_find(name);
+    auto found = mutex_names().create_or_find(name, std::move(lock_file));
     // Held by another process: for that process the mutex existed before, so it is not
     // ours initially, as on Windows.
     const bool held_elsewhere =

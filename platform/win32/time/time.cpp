@@ -2,10 +2,11 @@
 #include "file_time.h"
 
 #include <chrono>
-#include <cstdlib>
+#include <cstddef>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace knobset::win32 {
 namespace {
@@ -75,27 +76,67 @@ std::optional<long> zone_offset_at(LONGLONG seconds) {
     return local.tm_gmtoff;
 }
 
+// TZ without getenv, which compares every entry of the environment on each call. The
+// array unchanged, with the same entry last and at TZ's place, has neither gained nor lost
+// a TZ nor had TZ replaced; a value edited in place is caught by the caller's comparison.
+class TzVariable {
+public:
+    const char* value() {
+        if (!unchanged()) {
+            scan();
+        }
+        return entry_ != nullptr ? entry_ + 3 : nullptr;
+    }
+
+private:
+    bool unchanged() const {
+        char** const array = environ;
+        return array != nullptr && array == array_ && array[count_] == nullptr &&
+               (count_ == 0 || array[count_ - 1] == last_) &&
+               (entry_ == nullptr || array[index_] == entry_);
+    }
+    void scan() {
+        array_ = environ;
+        count_ = 0;
+        entry_ = nullptr;
+        last_ = nullptr;
+        if (array_ == nullptr) {
+            return;
+        }
+        for (; array_[count_] != nullptr; ++count_) {
+            const char* entry = array_[count_];
+            if (entry_ == nullptr && entry[0] == 'T' && entry[1] == 'Z' && entry[2] == '=') {
+                entry_ = entry;
+                index_ = count_;
+            }
+            last_ = entry;
+        }
+    }
+
+    char** array_ = nullptr;
+    std::size_t count_ = 0;
+    const char* last_ = nullptr;
+    const char* entry_ = nullptr;
+    std::size_t index_ = 0;
+};
+
 // What the C library's zone answers depend on: TZ and the rules tzset last loaded.
 struct ZoneKey {
+    TzVariable variable;
     std::string tz;
     bool tz_set = false;
     const char* standard_name = nullptr;
     const char* daylight_name = nullptr;
     long standard_offset = 0;
 
-    static ZoneKey current() {
-        ZoneKey key;
-        key.refresh();
-        return key;
-    }
-    bool matches_current() const {
-        const char* value = std::getenv("TZ");
+    bool matches_current() {
+        const char* value = variable.value();
         return (value != nullptr) == tz_set && (value == nullptr || tz == value) &&
                standard_name == tzname[0] && daylight_name == tzname[1] &&
                standard_offset == timezone;
     }
     void refresh() {
-        const char* value = std::getenv("TZ");
+        const char* value = variable.value();
         tz_set = value != nullptr;
         tz.assign(value != nullptr ? value : "");
         standard_name = tzname[0];
