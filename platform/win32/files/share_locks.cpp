@@ -16,8 +16,7 @@ enum Kind { read_kind, write_kind, delete_kind, kind_count };
 // Far past any log file, and below the largest offset a lock may cover.
 constexpr off_t first_share_byte = off_t{1} << 62;
 
-// Ordered so that the usual sets lie in one run each: a writer that lets others read
-// (the error log) places bytes 2-5 and looks at 0-3, a reader places 3-5 or 4-5.
+// Ordered so that the usual sets lie in one run each: a reader places 3-6 or 4-5.
 constexpr int granted_offset[kind_count] = {4, 2, 1};
 constexpr int denied_offset[kind_count] = {0, 3, 5};
 
@@ -27,7 +26,12 @@ constexpr off_t granted_byte(int kind) {
 constexpr off_t denied_byte(int kind) {
     return first_share_byte + denied_offset[kind];
 }
-constexpr int share_byte_count = 2 * kind_count;
+// Held exclusively by a reader-writer that shares reads only (the usual log writer), and
+// shared by every opener that conflicts with one: that opener's single lock then both
+// looks and announces, as the exclusive lock of an opener sharing nothing does.
+constexpr int reader_writer_offset = 2 * kind_count;
+constexpr off_t reader_writer_byte = first_share_byte + reader_writer_offset;
+constexpr int share_byte_count = reader_writer_offset + 1;
 
 // One bit per share byte, from first_share_byte up.
 using ByteSet = unsigned;
@@ -41,7 +45,7 @@ struct Bytes {
     ByteSet checked = 0; // what others must not hold
 };
 
-Bytes bytes_of(DWORD access, DWORD share) {
+Bytes kind_bytes_of(DWORD access, DWORD share) {
     const bool granted[kind_count] = {(access & GENERIC_READ) != 0, (access & GENERIC_WRITE) != 0,
                                       (access & DELETE) != 0};
     const bool denied[kind_count] = {(share & FILE_SHARE_READ) == 0,
@@ -57,6 +61,26 @@ Bytes bytes_of(DWORD access, DWORD share) {
             bytes.placed |= bit_of(denied_byte(kind));
             bytes.checked |= bit_of(granted_byte(kind));
         }
+    }
+    return bytes;
+}
+
+const Bytes reader_writer_bytes = kind_bytes_of(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+
+bool is_reader_writer(const Bytes& bytes) {
+    return bytes.placed == reader_writer_bytes.placed &&
+           bytes.checked == reader_writer_bytes.checked;
+}
+
+// An opener announces a kind another opener checks exactly when the two conflict.
+bool conflicts_with_reader_writer(const Bytes& bytes) {
+    return (bytes.placed & reader_writer_bytes.checked) != 0;
+}
+
+Bytes bytes_of(DWORD access, DWORD share) {
+    Bytes bytes = kind_bytes_of(access, share);
+    if (conflicts_with_reader_writer(bytes) && !is_reader_writer(bytes)) {
+        bytes.placed |= bit_of(reader_writer_byte);
     }
     return bytes;
 }
@@ -122,6 +146,13 @@ bool held_by_another(int fd, ByteSet checked) {
     return false;
 }
 
+// Only an exclusive lock on the byte, which a reader-writer sharing reads holds: the shared
+// ones of the openers that conflict with it do not count.
+bool reader_writer_present(int fd) {
+    auto range = byte_range(F_RDLCK, reader_writer_offset, 1);
+    return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
 } // namespace
 
 bool take_share_locks(int fd, bool readable, bool writable, DWORD access, DWORD share) {
@@ -136,10 +167,17 @@ bool take_share_locks(int fd, bool readable, bool writable, DWORD access, DWORD 
         auto range = byte_range(F_WRLCK, 0, share_byte_count);
         return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
     }
-    if (readable && !place_shared_locks(fd, bytes.placed)) {
-        return false;
+    // Every opener it conflicts with holds its byte, so one exclusive lock on it will do.
+    if (is_reader_writer(bytes)) {
+        auto range = byte_range(F_WRLCK, reader_writer_offset, 1);
+        return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
     }
-    return !held_by_another(fd, bytes.checked);
+    if (!readable) {
+        // Without read access nothing can be announced, the reader-writer's byte included.
+        return !held_by_another(fd, bytes.checked) &&
+               !(conflicts_with_reader_writer(bytes) && reader_writer_present(fd));
+    }
+    return place_shared_locks(fd, bytes.placed) && !held_by_another(fd, bytes.checked);
 }
 
 bool deletion_is_shared(const std::string& path) {
@@ -147,7 +185,9 @@ bool deletion_is_shared(const std::string& path) {
     if (fd < 0) {
         return true;
     }
-    const bool shared = !held_by_another(fd, bit_of(denied_byte(delete_kind)));
+    // The reader-writer denies deletion too.
+    const bool shared =
+        !held_by_another(fd, bit_of(denied_byte(delete_kind))) && !reader_writer_present(fd);
     ::close(fd);
     return shared;
 }

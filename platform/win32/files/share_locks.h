@@ -7,7 +7,9 @@
 // someone denies. Placing before looking means two conflicting openers never both get
 // through; under a close race both may fail, as if the other had been first. An opener
 // that shares nothing conflicts with everyone, so it takes one exclusive lock over all the
-// bytes instead. The locks go when the descriptor is closed, also when a process dies.
+// bytes instead. A reader-writer that shares reads only takes one exclusive lock on a byte
+// of its own, which every opener that conflicts with it also places. The locks go when
+// the descriptor is closed, also when a process dies.
 #pragma once
 
 #include "platform/types.h"

@@ -7,16 +7,19 @@
 #include "platform/kernel.h"
 #include "platform/synch.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace knobset::win32;
 
 namespace {
 
-// A name stays in the table while a handle keeps its mutex alive, as on Windows.
+// A name stays in the table while a handle keeps its mutex alive, as on Windows. Its
+// entry, and the lock file name worked out for it, stay for the next mutex of that name.
 class MutexNames {
 public:
     struct Found {
@@ -24,27 +27,45 @@ public:
         bool existed = false;
     };
 
-    Found create_or_find(const std::u16string& name, std::string lock_file) {
+    // Nothing, with the last error set, when the name's lock folder is not safe to use:
+    // the name is refused now rather than at the first wait.
+    std::optional<Found> create_or_find(std::u16string_view name) {
         std::lock_guard guard(lock_);
-        auto& entry = names_[name];
-        if (auto existing = entry.lock()) {
-            return {std::move(existing), true};
+        auto entry = names_.find(name);
+        if (entry == names_.end()) {
+            entry = names_.emplace(std::u16string(name), Entry{lock_file_name(name), {}}).first;
         }
-        auto created = std::make_shared<MutexObject>(std::move(lock_file));
-        entry = created;
-        return {std::move(created), false};
+        if (!lock_folder_usable(entry->second.lock_file)) {
+            return std::nullopt;
+        }
+        if (auto existing = entry->second.mutex.lock()) {
+            return Found{std::move(existing), true};
+        }
+        auto created = std::make_shared<MutexObject>(entry->second.lock_file);
+        entry->second.mutex = created;
+        return Found{std::move(created), false};
     }
 
-    std::shared_ptr<MutexObject> find(const std::u16string& name) {
+    std::shared_ptr<MutexObject> find(std::u16string_view name) {
         std::lock_guard guard(lock_);
         const auto found = names_.find(name);
-        return found == names_.end() ? nullptr : found->second.lock();
+        return found == names_.end() ? nullptr : found->second.mutex.lock();
     }
 
 private:
+    struct Entry {
+        std::string lock_file;
+        std::weak_ptr<MutexObject> mutex;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const {
+            return std::hash<std::u16string_view>{}(name);
+        }
+    };
+
     std::mutex lock_;
-    // Entries whose mutex has gone are reused by the next mutex of that name.
-    std::map<std::u16string, std::weak_ptr<MutexObject>> names_;
+    std::unordered_map<std::u16string, Entry, NameHash, std::equal_to<>> names_;
 };
 
 // Never destroyed, like the handle table.
@@ -78,17 +99,16 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR nam
         return nullptr;
     }
     // Refuse the name now rather than at the first wait when its folder is unsafe.
-    std::string lock_file = lock_file_name(name);
-    if (!lock_folder_usable(lock_file)) {
+    auto found = mutex_names().create_or_find(name);
+    if (!found) {
         return nullptr;
     }
-    auto found = mutex_names().create_or_find(name, std::move(lock_file));
     // Held by another process: for that process the mutex existed before, so it is not
     // ours initially, as on Windows.
     const bool held_elsewhere =
-        !found.existed && initialOwner && !found.mutex->try_take_initial_ownership();
-    SetLastError(found.existed || held_elsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return insert_handle(std::move(found.mutex));
+        !found->existed && initialOwner && !found->mutex->try_take_initial_ownership();
+    SetLastError(found->existed || held_elsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return insert_handle(std::move(found->mutex));
 }
 
 HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR name) {

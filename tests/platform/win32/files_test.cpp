@@ -87,6 +87,63 @@ TEST(FileShareModes, SecondOpenerInThisProcessAndInAChild) {
     }
 }
 
+// An opener and whether it can hold the file beside the one a test pits it against.
+struct OpenerCase {
+    const char* name;
+    DWORD access, share;
+    bool compatible;
+};
+
+// The log writer's share mode (reading and writing, sharing reads) against every kind of
+// opener, either one first, the second in this process and in a child.
+TEST(FileShareModes, AReaderWriterSharingReadsAgainstEveryOpenerInBothOrders) {
+    TempFolder folder;
+    const std::string path = folder.file("log.log");
+    std::ofstream(path) << "held";
+    const OpenerCase openers[] = {
+        {"reader sharing reads and writes", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"reader sharing all", GENERIC_READ, share_all, true},
+        {"open without data access", 0, 0, true},
+        {"reader denying writes", GENERIC_READ, FILE_SHARE_READ, false},
+        {"reader denying writes, sharing deletion", GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+        {"reader denying reads", GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+        {"reader sharing nothing", GENERIC_READ, 0, false},
+        {"writer sharing all", GENERIC_WRITE, share_all, false},
+        {"writer sharing nothing", GENERIC_WRITE, 0, false},
+        {"reader and writer sharing all", read_write, share_all, false},
+        {"another reader-writer sharing reads", read_write, FILE_SHARE_READ, false},
+        {"deleter sharing all", DELETE, share_all, false},
+    };
+    const auto in_child = [&](DWORD access, DWORD share) {
+        ChildProcess child({"open", path, std::to_string(access), std::to_string(share)});
+        return child.wait(10s);
+    };
+    for (const OpenerCase& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        const int child_result = opener.compatible ? 0 : 1;
+        {
+            FileHandle writer(open(wide(path), read_write, FILE_SHARE_READ, OPEN_EXISTING));
+            ASSERT_TRUE(writer);
+            FileHandle second(open(wide(path), opener.access, opener.share, OPEN_EXISTING));
+            EXPECT_EQ(static_cast<bool>(second), opener.compatible);
+            second.Reset();
+            EXPECT_EQ(in_child(opener.access, opener.share), child_result);
+        }
+        {
+            FileHandle first(open(wide(path), opener.access, opener.share, OPEN_EXISTING));
+            ASSERT_TRUE(first);
+            FileHandle writer(open(wide(path), read_write, FILE_SHARE_READ, OPEN_EXISTING));
+            EXPECT_EQ(static_cast<bool>(writer), opener.compatible);
+            if (!opener.compatible) {
+                EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            }
+            writer.Reset();
+            EXPECT_EQ(in_child(read_write, FILE_SHARE_READ), child_result);
+        }
+    }
+}
+
 TEST(FileShareModes, ClosingTheHolderLetsTheNextOpenerIn) {
     TempFolder folder;
     const auto path = folder.wide("log.txt");
@@ -404,6 +461,27 @@ TEST(CreateFile, LinksAreNotFollowedWhenAskedNotTo) {
     TempFolder folder;
     std::ofstream(folder.file("plain.log")) << "plain";
     EXPECT_EQ(GetFileAttributesW(folder.wide("plain.log").c_str()), DWORD{FILE_ATTRIBUTE_NORMAL});
+}
+
+// Deletion is refused exactly while a holder does not share it, whatever else it denies.
+TEST(FileShareModes, DeletionFollowsTheHoldersShareMode) {
+    TempFolder folder;
+    const auto path = folder.wide("held.txt");
+    // compatible: the file can be deleted while the holder has it open.
+    const OpenerCase holders[] = {
+        {"reader-writer sharing reads", read_write, FILE_SHARE_READ, false},
+        {"writer sharing all", GENERIC_WRITE, share_all, true},
+        {"reader denying writes, sharing deletion", GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+        {"reader sharing reads", GENERIC_READ, FILE_SHARE_READ, false},
+    };
+    for (const OpenerCase& test : holders) {
+        SCOPED_TRACE(test.name);
+        std::ofstream(folder.file("held.txt")) << "held";
+        FileHandle holder(open(path, test.access, test.share, OPEN_EXISTING));
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(static_cast<bool>(DeleteFileW(path.c_str())), test.compatible);
+    }
 }
 
 // A writer that shares nothing takes one exclusive lock; every other opener must see it.
