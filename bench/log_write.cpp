@@ -64,14 +64,24 @@ void WriteErrorRecords(const fs::path& file, int count) {
     }
 }
 
-// The floor: a lock file, and per record open, one write, fstat, close.
-void ErrorLogFloor(benchmark::State& state) {
+// The floor: a lock file, and per record open, one write, fstat, close. With shareLock
+// the open also takes the one lock a share mode that others must see costs on Linux
+// (the error log's: readers may share the file, writers are kept out).
+void ErrorLogRecords(benchmark::State& state, bool shareLock) {
     const fs::path file = Scratch("floor.log");
     const int lock = open(Scratch("floor.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     const std::string record(120, 'f');
+    struct flock shared {};
+    shared.l_type = F_WRLCK;
+    shared.l_whence = SEEK_SET;
+    shared.l_start = off_t{1} << 62;
+    shared.l_len = 1;
     for (auto _ : state) {
         flock(lock, LOCK_EX);
         const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (shareLock) {
+            benchmark::DoNotOptimize(fcntl(fd, F_OFD_SETLK, &shared));
+        }
         benchmark::DoNotOptimize(write(fd, record.data(), record.size()));
         struct stat status;
         fstat(fd, &status);
@@ -80,6 +90,14 @@ void ErrorLogFloor(benchmark::State& state) {
     }
     close(lock);
     fs::remove_all(file.parent_path());
+}
+
+void ErrorLogFloor(benchmark::State& state) {
+    ErrorLogRecords(state, false);
+}
+
+void ErrorLogFloorWithShareLock(benchmark::State& state) {
+    ErrorLogRecords(state, true);
 }
 
 void WriteErrorLog(benchmark::State& state) {
@@ -171,6 +189,8 @@ public:
     void PrintRatios() const {
         PrintRatio("error_log / floor", Find(cpuSeconds_, "WriteErrorLog"),
                    Find(cpuSeconds_, "ErrorLogFloor"));
+        PrintRatio("error_log / floor with its share lock", Find(cpuSeconds_, "WriteErrorLog"),
+                   Find(cpuSeconds_, "ErrorLogFloorWithShareLock"));
         PrintRatio("normal_channel / write", Find(cpuSeconds_, "NormalWrite"),
                    Find(cpuSeconds_, "NormalWriteFloor"));
         const double one = Find(realSeconds_, "WriteErrorLog");
@@ -197,6 +217,7 @@ private:
 } // namespace
 
 BENCHMARK(ErrorLogFloor)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ErrorLogFloorWithShareLock)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteErrorLog)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteErrorLogEightProcesses)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NormalWriteFloor)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
