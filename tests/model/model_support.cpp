@@ -142,22 +142,6 @@ Wide Widen(std::string_view ascii) {
     return Wide(ascii.begin(), ascii.end());
 }
 
-VARIANT PositionIndex(LONG position) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = position;
-    return index;
-}
-
-VARIANT NameIndex(BSTR name) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_BSTR;
-    index.bstrVal = name;
-    return index;
-}
-
 LONG LockCount() {
     return KnobsetModule().GetLockCount();
 }

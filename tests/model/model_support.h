@@ -7,6 +7,7 @@
 #include "TrnKnobsetParams.h"
 #include "TrnKnobsetSections.h"
 #include "comclass/com_object.h"
+#include "index_variants.h"
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
 #include "platform/msxml.h"
@@ -45,10 +46,6 @@ std::string Read(Object* object, Getter getter) {
                ? (text ? Printable(knobset::platform::ViewOf(text.Get())) : std::string("<null>"))
                : "<failed>";
 }
-
-// Index VARIANTs of every kind get_Item is given.
-VARIANT PositionIndex(LONG position);
-VARIANT NameIndex(BSTR name); // borrowed: the caller keeps name alive
 
 // Module lock count of the server code linked into this program.
 LONG LockCount();
