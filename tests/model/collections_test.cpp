@@ -301,13 +301,6 @@ TEST(Collections, RoomMadeAheadChangesNoLookup) {
     ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), NameIndex(missing.Get()), Fails(E_INVALIDARG));
 }
 
-template <class Collection>
-LONG CountOf(Collection* collection) {
-    LONG count = -1;
-    EXPECT_EQ(collection->get_Count(&count), S_OK);
-    return count;
-}
-
 TEST(Collections, EmptyCollectionFindsNothing) {
     const ComPtr<SectionsObject> sections = NewSections();
     EXPECT_EQ(CountOf(sections.Get()), 0);

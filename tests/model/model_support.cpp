@@ -40,7 +40,7 @@ std::string Quoted(WideView text) {
 }
 
 template <class Collection>
-LONG CountOf(Collection* collection) {
+LONG CountOfCollection(Collection* collection) {
     LONG count = -1;
     EXPECT_EQ(collection->get_Count(&count), S_OK);
     return count;
@@ -115,6 +115,14 @@ void ExpectSameAccess(Collection* collection) {
 }
 
 } // namespace
+
+LONG CountOf(ITrnKnobsetSections* sections) {
+    return CountOfCollection(sections);
+}
+
+LONG CountOf(ITrnKnobsetParams* params) {
+    return CountOfCollection(params);
+}
 
 ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetSections* sections) {
     return EnumeratorOfCollection(sections);

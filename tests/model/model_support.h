@@ -58,6 +58,10 @@ ComPtr<ParamsObject> NewParams(const std::vector<std::pair<Wide, Wide>>& keysAnd
 // Sections named names, each with no params.
 ComPtr<SectionsObject> SectionsNamed(const std::vector<Wide>& names);
 
+// A collection's count; a failure is added when get_Count fails.
+LONG CountOf(ITrnKnobsetSections* sections);
+LONG CountOf(ITrnKnobsetParams* params);
+
 // A collection's enumerator, as a host gets it through get__NewEnum.
 ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetSections* sections);
 ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetParams* params);
