@@ -1,7 +1,6 @@
 // Calls from many threads of one client: they share one connection and the exporter
 // serves them at once, each on the thread that read it.
-#include "child_process.h"
-#include "marshalled_bytes.h"
+#include "served_configuration.h"
 #include "walk.h"
 
 #include "knobset/host.h"
@@ -17,14 +16,8 @@
 
 namespace {
 
-using knobset::Ref;
-using knobset::test::child_program;
-using knobset::test::ChildProcess;
-
-// The system's proxies (Windows) refuse a null [out] pointer themselves.
-constexpr bool system_proxies = KNOBSET_SYSTEM_PROXIES;
-
-const std::string fixture = std::string(KNOBSET_TEST_DATA) + "/xml/basic.xml";
+using knobset::test::kBasicConfiguration;
+using knobset::test::kSystemProxies;
 
 // The lines of expected and seen where they first differ.
 std::pair<std::string, std::string> first_difference(const std::string& expected,
@@ -51,14 +44,10 @@ std::string disconnected(const std::string& call) {
 
 // Each reader sees what a reader in process sees.
 TEST(CrossProcess, ManyThreadsReadThroughOneConnectionAtOnce) {
-    ChildProcess child({child_program(), "serve", fixture});
-    const std::string marshalled = child.read_line();
-    ASSERT_FALSE(marshalled.empty());
-    Ref<ITrnKnobset> remote;
-    ASSERT_EQ(knobset::test::unmarshal_from_text(marshalled, IID_ITrnKnobset, remote.put_void()),
-              S_OK);
-    const knobset::Configuration local = knobset::Configuration::load(fixture);
-    const std::string expected = knobset::test::walk(local.get(), !system_proxies);
+    knobset::test::ServedConfiguration served;
+    ASSERT_NO_FATAL_FAILURE(served.connect());
+    const knobset::Configuration local = knobset::Configuration::load(kBasicConfiguration);
+    const std::string expected = knobset::test::walk(local.get(), !kSystemProxies);
     constexpr int readers = 8;
     std::mutex lock;
     std::vector<std::string> walks;
@@ -67,7 +56,7 @@ TEST(CrossProcess, ManyThreadsReadThroughOneConnectionAtOnce) {
         threads.emplace_back([&] {
             const knobset::Apartment apartment;
             for (int round = 0; round < 5; ++round) {
-                std::string seen = knobset::test::walk(remote.get(), !system_proxies);
+                std::string seen = knobset::test::walk(served.remote(), !kSystemProxies);
                 const std::lock_guard<std::mutex> hold(lock);
                 walks.push_back(std::move(seen));
             }
@@ -80,7 +69,7 @@ TEST(CrossProcess, ManyThreadsReadThroughOneConnectionAtOnce) {
     for (const std::string& seen : walks) {
         if (seen != expected) {
             const auto [wanted, got] = first_difference(expected, seen);
-            EXPECT_TRUE(system_proxies && got == disconnected(wanted))
+            EXPECT_TRUE(kSystemProxies && got == disconnected(wanted))
                 << "expected: " << wanted << "\nseen:     " << got;
         }
     }

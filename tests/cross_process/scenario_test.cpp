@@ -3,6 +3,7 @@
 // proxies); each must see what a reader in process sees.
 #include "child_process.h"
 #include "marshalled_bytes.h"
+#include "served_configuration.h"
 #include "walk.h"
 
 #include "knobset/host.h"
@@ -20,24 +21,24 @@ namespace {
 using knobset::Ref;
 using knobset::test::child_program;
 using knobset::test::ChildProcess;
+using knobset::test::kBasicConfiguration;
+using knobset::test::kSystemProxies;
 
-// The system's proxies (Windows) refuse a null [out] pointer themselves with
-// RPC_X_NULL_REF_POINTER; ours answer E_POINTER, as the object does in process.
-constexpr bool system_proxies = KNOBSET_SYSTEM_PROXIES;
+// What the system's proxies answer for a null [out] pointer (RPC_X_NULL_REF_POINTER);
+// ours answer E_POINTER, as the object does in process.
 constexpr HRESULT null_reference_refused = static_cast<HRESULT>(0x800706F4);
-
-const std::string fixture = std::string(KNOBSET_TEST_DATA) + "/xml/basic.xml";
 
 TEST(CrossProcess, ChildReadsWhatTheParentReadsInProcess) {
     std::string expected;
     std::string marshalled;
     {
-        const knobset::Configuration configuration = knobset::Configuration::load(fixture);
-        expected = knobset::test::walk(configuration.get(), !system_proxies);
+        const knobset::Configuration configuration =
+            knobset::Configuration::load(kBasicConfiguration);
+        expected = knobset::test::walk(configuration.get(), !kSystemProxies);
         marshalled = knobset::test::marshal_to_text(configuration.get(), IID_ITrnKnobset);
     }
     ASSERT_FALSE(marshalled.empty());
-    ChildProcess child({child_program(), system_proxies ? "walk-values" : "walk"});
+    ChildProcess child({child_program(), kSystemProxies ? "walk-values" : "walk"});
     child.write_line(marshalled);
     const std::string seen = child.read_all();
     EXPECT_EQ(child.wait(), 0);
@@ -46,16 +47,13 @@ TEST(CrossProcess, ChildReadsWhatTheParentReadsInProcess) {
 }
 
 TEST(CrossProcess, ParentReadsThroughProxiesWhatTheChildServes) {
-    ChildProcess child({child_program(), "serve", fixture});
-    const std::string marshalled = child.read_line();
-    ASSERT_FALSE(marshalled.empty());
-    Ref<ITrnKnobset> remote;
-    ASSERT_EQ(knobset::test::unmarshal_from_text(marshalled, IID_ITrnKnobset, remote.put_void()),
-              S_OK);
-    const knobset::Configuration local = knobset::Configuration::load(fixture);
-    EXPECT_EQ(knobset::test::walk(remote.get(), !system_proxies),
-              knobset::test::walk(local.get(), !system_proxies));
-    if (system_proxies) {
+    knobset::test::ServedConfiguration served;
+    ASSERT_NO_FATAL_FAILURE(served.connect());
+    ITrnKnobset* const remote = served.remote();
+    const knobset::Configuration local = knobset::Configuration::load(kBasicConfiguration);
+    EXPECT_EQ(knobset::test::walk(remote, !kSystemProxies),
+              knobset::test::walk(local.get(), !kSystemProxies));
+    if (kSystemProxies) {
         EXPECT_EQ(remote->get_Sections(nullptr), null_reference_refused);
     }
     // The same identity for every unmarshalling of the object.

@@ -184,10 +184,7 @@ TEST_P(PlainTextIndex, FindsAsItsTextSays) {
     std::copy(c.before.begin(), c.before.end(), array.get());
     std::copy(c.text.begin(), c.text.end(), array.get() + c.before.size());
     array[size - 1] = OLECHAR{};
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_BSTR;
-    index.bstrVal = array.get() + c.before.size();
+    const VARIANT index = NameIndex(array.get() + c.before.size());
     {
         SCOPED_TRACE("sections");
         ExpectIndexFinds<ITrnKnobsetSection>(FixtureSections().Get(), index, c.sections);
@@ -302,13 +299,6 @@ TEST(Collections, RoomMadeAheadChangesNoLookup) {
     }
     const Bstr missing = BstrOf(OLESTR("k"));
     ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), NameIndex(missing.Get()), Fails(E_INVALIDARG));
-}
-
-template <class Collection>
-LONG CountOf(Collection* collection) {
-    LONG count = -1;
-    EXPECT_EQ(collection->get_Count(&count), S_OK);
-    return count;
 }
 
 TEST(Collections, EmptyCollectionFindsNothing) {

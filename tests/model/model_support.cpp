@@ -40,7 +40,7 @@ std::string Quoted(WideView text) {
 }
 
 template <class Collection>
-LONG CountOf(Collection* collection) {
+LONG CountOfCollection(Collection* collection) {
     LONG count = -1;
     EXPECT_EQ(collection->get_Count(&count), S_OK);
     return count;
@@ -116,6 +116,14 @@ void ExpectSameAccess(Collection* collection) {
 
 } // namespace
 
+LONG CountOf(ITrnKnobsetSections* sections) {
+    return CountOfCollection(sections);
+}
+
+LONG CountOf(ITrnKnobsetParams* params) {
+    return CountOfCollection(params);
+}
+
 ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetSections* sections) {
     return EnumeratorOfCollection(sections);
 }
@@ -140,22 +148,6 @@ std::string Printable(WideView text) {
 
 Wide Widen(std::string_view ascii) {
     return Wide(ascii.begin(), ascii.end());
-}
-
-VARIANT PositionIndex(LONG position) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = position;
-    return index;
-}
-
-VARIANT NameIndex(BSTR name) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_BSTR;
-    index.bstrVal = name;
-    return index;
 }
 
 LONG LockCount() {

@@ -7,6 +7,7 @@
 #include "TrnKnobsetParams.h"
 #include "TrnKnobsetSections.h"
 #include "comclass/com_object.h"
+#include "index_variants.h"
 #include "platform/automation.h"
 #include "platform/com_ptr.h"
 #include "platform/msxml.h"
@@ -46,10 +47,6 @@ std::string Read(Object* object, Getter getter) {
                : "<failed>";
 }
 
-// Index VARIANTs of every kind get_Item is given.
-VARIANT PositionIndex(LONG position);
-VARIANT NameIndex(BSTR name); // borrowed: the caller keeps name alive
-
 // Module lock count of the server code linked into this program.
 LONG LockCount();
 
@@ -60,6 +57,10 @@ ComPtr<SectionsObject> NewSections();
 ComPtr<ParamsObject> NewParams(const std::vector<std::pair<Wide, Wide>>& keysAndValues);
 // Sections named names, each with no params.
 ComPtr<SectionsObject> SectionsNamed(const std::vector<Wide>& names);
+
+// A collection's count; a failure is added when get_Count fails.
+LONG CountOf(ITrnKnobsetSections* sections);
+LONG CountOf(ITrnKnobsetParams* params);
 
 // A collection's enumerator, as a host gets it through get__NewEnum.
 ComPtr<IEnumVARIANT> EnumeratorOf(ITrnKnobsetSections* sections);

@@ -1,5 +1,6 @@
 #include "tool_runner.h"
 
+#include "platform/command_line.h"
 #include "platform/unique_handle.h"
 
 #include <windows.h>
@@ -20,23 +21,6 @@ std::wstring beside_test(const wchar_t* name) {
     std::wstring path(MAX_PATH, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
     return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
-
-// Quoted as the C runtime splits a command line: backslashes double only before a quote.
-std::wstring quoted(const std::wstring& word) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
 }
 
 class TemporaryFile {
@@ -90,9 +74,10 @@ namespace {
 // The started process; null when it could not be started.
 platform::UniqueHandle start(const std::wstring& program, const std::vector<std::string>& arguments,
                              HANDLE out, HANDLE err, const std::string& folder) {
-    std::wstring command_line = quoted(program);
+    std::wstring command_line;
+    platform::AppendArgument(command_line, program);
     for (const std::string& argument : arguments) {
-        command_line += L" " + quoted(wide(argument));
+        platform::AppendArgument(command_line, wide(argument));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

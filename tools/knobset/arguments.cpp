@@ -74,4 +74,12 @@ void expect_operands(const Arguments& arguments, std::size_t minimum, std::size_
     }
 }
 
+bool wants_json(const Arguments& arguments) {
+    const std::string format = arguments.format.value_or("text");
+    if (format != "text" && format != "json") {
+        throw Failure(exit_trouble, "unknown format " + format + " (text or json)");
+    }
+    return format == "json";
+}
+
 } // namespace knobset::tool

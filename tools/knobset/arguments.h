@@ -33,4 +33,8 @@ Arguments parse_arguments(const std::vector<std::string>& words);
 // Throws Failure (exit_trouble) unless minimum <= operands <= maximum.
 void expect_operands(const Arguments& arguments, std::size_t minimum, std::size_t maximum);
 
+// Whether --format asks for json rather than text (the default). Throws Failure
+// (exit_trouble) for any other format.
+bool wants_json(const Arguments& arguments);
+
 } // namespace knobset::tool

@@ -22,10 +22,6 @@ struct Kind {
 constexpr Kind section_kind{"section", "name", "section", "name"};
 constexpr Kind param_kind{"param", "key", "param", "key"};
 
-Wide widen(const char* text) {
-    return from_utf8(text);
-}
-
 std::string step(IXMLDOMNode* node, std::size_t position) {
     return "/" + to_utf8(node_name(node)) + "[" + std::to_string(position + 1) + "]";
 }
@@ -40,9 +36,9 @@ public:
             add("/", "the document has no root element");
             return std::move(findings_);
         }
-        const bool inside_host_element = node_name(node.get()) != widen("#document");
+        const bool inside_host_element = node_name(node.get()) != from_utf8("#document");
         const std::string base = inside_host_element ? "/" + to_utf8(node_name(node.get())) : "";
-        const auto configs = select(node.get(), widen("plugin:config"));
+        const auto configs = select(node.get(), from_utf8("plugin:config"));
         if (configs.empty()) {
             add(base.empty() ? "/" : base, no_config(plugin_uri_) + "; nothing is loaded" +
                                                config_found_elsewhere(node.get()));
@@ -96,10 +92,10 @@ private:
     template <class Visit>
     void for_each_child(IXMLDOMNode* parent, const std::string& path, const Kind& expected,
                         Visit visit) {
-        const Wide wanted = widen(expected.local_name);
+        const Wide wanted = from_utf8(expected.local_name);
         std::map<Wide, std::size_t> seen_by_name;
         std::size_t of_kind = 0;
-        for (const auto& child : select(parent, widen("*"))) {
+        for (const auto& child : select(parent, from_utf8("*"))) {
             if (namespace_of(child.get()) == plugin_uri_ && local_name(child.get()) == wanted) {
                 visit(child.get(), path + step(child.get(), of_kind), of_kind);
                 ++of_kind;
@@ -117,7 +113,7 @@ private:
                                  std::size_t position, const Kind& kind,
                                  std::map<Wide, std::size_t>& first_seen,
                                  const std::string& where) {
-        const Wide attribute_name = widen(kind.attribute);
+        const Wide attribute_name = from_utf8(kind.attribute);
         const auto value = attribute(element, attribute_name);
         if (!value) {
             add(path, std::string(kind.noun) + " without " + kind.attribute +

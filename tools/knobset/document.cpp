@@ -8,13 +8,9 @@
 namespace knobset::tool {
 namespace {
 
-Wide widen(const char* text) {
-    return from_utf8(text);
-}
-
 // A DOM that does not know the setting refuses it, which is no error here.
 void offer_setting(IXMLDOMDocument2* document, const char* name, bool value) {
-    const Bstr property(widen(name));
+    const Bstr property(from_utf8(name));
     Variant setting;
     VARIANT* const put = setting.put();
     put->vt = VT_BOOL;
@@ -43,8 +39,9 @@ Ref<IXMLDOMDocument2> new_document() {
         throw Failure(exit_trouble, "cannot create an XML DOM document: " + describe(created));
     }
     check_dom(document->put_async(VARIANT_FALSE), "switch to synchronous loading");
-    const Bstr language(widen("SelectionLanguage"));
-    check_dom(document->setProperty(language.get(), text(widen("XPath")).get()), "take a setting");
+    const Bstr language(from_utf8("SelectionLanguage"));
+    check_dom(document->setProperty(language.get(), text(from_utf8("XPath")).get()),
+              "take a setting");
     refuse_document_types(document.get());
     return document;
 }

@@ -3,14 +3,6 @@
 #include "failure.h"
 
 namespace knobset::tool {
-namespace {
-
-Wide widen(const char* text) {
-    return from_utf8(text);
-}
-
-} // namespace
-
 void check_dom(HRESULT result, const char* what) {
     if (FAILED(result)) {
         throw Failure(exit_trouble,
@@ -32,7 +24,7 @@ Ref<IXMLDOMNode> root_element(IXMLDOMDocument2* document) {
 Ref<IXMLDOMNode> configuration_node(IXMLDOMDocument2* document) {
     Ref<IXMLDOMNode> node;
     check_dom(document->QueryInterface(uuidof<IXMLDOMNode>(), node.put_void()), "give its node");
-    if (!select(node.get(), widen("plugin:config")).empty()) {
+    if (!select(node.get(), from_utf8("plugin:config")).empty()) {
         return node;
     }
     return root_element(document);

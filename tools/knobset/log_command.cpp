@@ -94,17 +94,14 @@ int show_once(const std::vector<std::string>& files, const std::string& shown_na
 
 int run_log(const Arguments& arguments) {
     expect_operands(arguments, 0, 1);
-    const std::string format = arguments.format.value_or("text");
-    if (format != "text" && format != "json") {
-        throw Failure(exit_trouble, "unknown format " + format + " (text or json)");
-    }
+    const bool json = wants_json(arguments);
     const LogFilter filter = make_log_filter(arguments);
     const std::string operand = arguments.operands.empty() ? "" : arguments.operands[0];
     const std::vector<std::string> files =
         operand.empty() || is_folder(operand)
             ? std::vector<std::string>{inside(operand, "tarn.log.bak"), inside(operand, log_name)}
             : std::vector<std::string>{operand};
-    Printer printer(filter, format == "json");
+    Printer printer(filter, json);
     if (arguments.follow) {
         follow(files, printer);
     }

@@ -1,15 +1,13 @@
 #include "log_entry.h"
 
+#include "platform/ascii_case.h"
+
 #include <cstdio>
 
 namespace knobset::tool {
 namespace {
 
 constexpr const char* level_names[] = {"FTL", "ERR", "WRN", "INF", "DBG"};
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 } // namespace
 
@@ -49,12 +47,7 @@ std::optional<int> level_from_name(std::string_view name) {
         return name[0] - '0';
     }
     for (int level = 0; level < 5; ++level) {
-        const std::string_view known = level_names[level];
-        bool same = known.size() == name.size();
-        for (std::size_t i = 0; same && i < name.size(); ++i) {
-            same = upper(name[i]) == known[i];
-        }
-        if (same) {
+        if (platform::EqualsIgnoringAsciiCase(std::string_view(level_names[level]), name)) {
             return level;
         }
     }

@@ -1,6 +1,7 @@
 #include "log_filter.h"
 
 #include "failure.h"
+#include "hex_digit.h"
 
 namespace knobset::tool {
 namespace {
@@ -82,10 +83,7 @@ std::optional<std::uint32_t> process_option(const std::optional<std::string>& va
     std::uint32_t process = 0;
     bool valid = !text.empty() && text.size() <= 8;
     for (const char c : text) {
-        const int digit = is_digit(c)            ? c - '0'
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                 : -1;
+        const int digit = hex_digit_value(c);
         valid = valid && digit >= 0;
         process = process * 16 + static_cast<std::uint32_t>(digit < 0 ? 0 : digit);
     }

@@ -1,5 +1,6 @@
 #include "log_parser.h"
 
+#include "hex_digit.h"
 #include "platform/text.h"
 #include "utf8.h"
 
@@ -42,11 +43,7 @@ public:
         value = 0;
         std::size_t digits = 0;
         for (; at_ < text_.size() && digits < 9; ++at_, ++digits) {
-            const char c = text_[at_];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : -1;
+            const int digit = hex_digit_value(text_[at_]);
             if (digit < 0) {
                 break;
             }

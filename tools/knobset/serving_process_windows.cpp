@@ -1,6 +1,7 @@
 #include "serving_process.h"
 
 #include "failure.h"
+#include "platform/command_line.h"
 #include "platform/unique_handle.h"
 #include "utf8.h"
 
@@ -39,24 +40,6 @@ Wide own_program() {
     }
 }
 
-// One argument as the child's command-line parser splits it back: in quotes, with the
-// backslashes before a quote (and before the closing one) doubled.
-void append_quoted(Wide& line, const Wide& argument) {
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const WCHAR character : argument) {
-        if (character == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(character == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += character;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
 } // namespace
 
 struct ServingProcess::Child {
@@ -78,10 +61,9 @@ ServingProcess::ServingProcess(const std::vector<std::string>& arguments)
     }
     const Wide program = own_program();
     Wide line;
-    append_quoted(line, program);
+    platform::AppendArgument(line, program);
     for (const std::string& argument : arguments) {
-        line += L' ';
-        append_quoted(line, from_utf8(argument));
+        platform::AppendArgument(line, from_utf8(argument));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

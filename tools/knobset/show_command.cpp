@@ -9,14 +9,11 @@ namespace knobset::tool {
 
 int run_show(const Arguments& arguments) {
     expect_operands(arguments, 1, 1);
-    const std::string format = arguments.format.value_or("text");
-    if (format != "text" && format != "json") {
-        throw Failure(exit_trouble, "unknown format " + format + " (text or json)");
-    }
+    const bool json = wants_json(arguments);
     const Apartment apartment;
     const OpenedConfiguration configuration(arguments.operands[0], arguments);
     const Listing listing = read_listing(*configuration);
-    write_out(format == "json" ? as_json(listing) : as_text(listing));
+    write_out(json ? as_json(listing) : as_text(listing));
     return exit_success;
 }
 

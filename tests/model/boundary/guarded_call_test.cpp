@@ -2,7 +2,7 @@
 // out of memory. No configuration file lies beside this program, so nothing is written
 // even while a logger exists; host_process_test.cpp checks what lands in the log file.
 #include "boundary_cases.h"
-#include "failing_allocator.h"
+#include "traced_cases_out_of_memory.h"
 
 #include "logging/logger.h"
 #include "model/boundary/guarded_call.h"
@@ -58,23 +58,15 @@ TEST_F(GuardedCallTest, EveryKindGivesItsResultBeforeTheLoggerExistsWhileItDoesA
 
 TEST_F(GuardedCallTest, AHandlerThatRunsOutOfMemoryStillReturnsItsResult) {
     Jotter::CModuleLogger logger;
-    for (const BoundaryCase& c : BoundaryCases()) {
-        if (c.message.empty()) {
-            continue;
-        }
-        SetErrorInfo(0, nullptr);
-        HRESULT result = S_OK;
-        const bool ended =
-            WithEachAllocationFailing([&] { result = GuardedCall(c.where, c.body); },
-                                      [&](long index) {
-                                          EXPECT_EQ(result, c.result)
-                                              << c.name << ", allocation " << index;
-                                          EXPECT_EQ(CurrentErrorInfo().Get(), c.handedOver.Get())
-                                              << c.name << ", allocation " << index;
-                                          SetErrorInfo(0, nullptr);
-                                      });
-        EXPECT_TRUE(ended) << c.name << ": allocations did not end";
-    }
+    RunTracedCasesOutOfMemory(
+        [](const BoundaryCase& c, long index, HRESULT result) {
+            EXPECT_EQ(result, c.result) << c.name << ", allocation " << index;
+            EXPECT_EQ(CurrentErrorInfo().Get(), c.handedOver.Get())
+                << c.name << ", allocation " << index;
+        },
+        [](const BoundaryCase& c, bool ended) {
+            EXPECT_TRUE(ended) << c.name << ": allocations did not end";
+        });
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "host_scenarios.h"
 
 #include "boundary_cases.h"
-#include "failing_allocator.h"
 #include "model_cases.h"
+#include "traced_cases_out_of_memory.h"
 
 #include "logging/logger.h"
 #include "model/boundary/guarded_call.h"
@@ -58,23 +58,16 @@ int RunCases(const std::string& situation) {
 // each allocation of every traced case in turn; then runs the cases cleanly again.
 int RunOutOfMemory() {
     int failures = RunCases("before running out of memory");
-    for (const BoundaryCase& c : BoundaryCases()) {
-        if (c.message.empty()) {
-            continue;
-        }
-        SetErrorInfo(0, nullptr);
-        HRESULT result = S_OK;
-        const bool ended = WithEachAllocationFailing(
-            [&] { result = GuardedCall(c.where, c.body); },
-            [&](long index) {
-                const std::string when = " with allocation " + std::to_string(index) + " failing";
-                failures += Check(result == c.result, c.name + ": result" + when);
-                failures += Check(CurrentErrorInfo().Get() == c.handedOver.Get(),
-                                  c.name + ": error information" + when);
-                SetErrorInfo(0, nullptr);
-            });
-        failures += Check(ended, c.name + ": allocations did not end");
-    }
+    RunTracedCasesOutOfMemory(
+        [&](const BoundaryCase& c, long index, HRESULT result) {
+            const std::string when = " with allocation " + std::to_string(index) + " failing";
+            failures += Check(result == c.result, c.name + ": result" + when);
+            failures += Check(CurrentErrorInfo().Get() == c.handedOver.Get(),
+                              c.name + ": error information" + when);
+        },
+        [&](const BoundaryCase& c, bool ended) {
+            failures += Check(ended, c.name + ": allocations did not end");
+        });
     SetErrorInfo(0, nullptr);
     return failures + RunCases("after running out of memory");
 }

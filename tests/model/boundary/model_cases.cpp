@@ -5,6 +5,7 @@
 #include "TrnKnobsetSections.h"
 #include "comclass/creator.h"
 #include "fake_dom.h"
+#include "index_variants.h"
 
 #include <cstdio>
 
@@ -12,6 +13,8 @@ namespace boundary_test {
 
 using namespace knobset::boundary;
 using knobset::model_test::FakeNode;
+using knobset::model_test::IndexOfType;
+using knobset::model_test::PositionIndex;
 using knobset::platform::ComPtr;
 
 namespace {
@@ -40,21 +43,6 @@ WideString MessageText(HRESULT code) {
 WideString Traced(const char* kind, const char* hex, HRESULT code, const WideString& tail = {}) {
     return Wide("[ERR] <exception> ") + Wide(kind) + Wide("(0x") + Wide(hex) + Wide(":") +
            MessageText(code) + tail + Wide(")");
-}
-
-VARIANT Position(LONG position) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = position;
-    return index;
-}
-
-VARIANT Null() {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_NULL;
-    return index;
 }
 
 ComPtr<comclass::ComObject<CTrnKnobsetParams>> ParamsWithOne() {
@@ -99,7 +87,7 @@ std::vector<ModelCase> ModelCases() {
         {"sections get_Item at the count",
          [] {
              const auto sections = SectionsWithOne();
-             return ItemAt<ITrnKnobsetSection>(sections.Get(), Position(1));
+             return ItemAt<ITrnKnobsetSection>(sections.Get(), PositionIndex(1));
          },
          E_INVALIDARG,
          Record(Traced("HRESULT", "80070057", E_INVALIDARG), kSectionsGetItem),
@@ -147,7 +135,7 @@ std::vector<ModelCase> ModelCases() {
         {"sections get_Item with a null index",
          [] {
              const auto sections = SectionsWithOne();
-             return ItemAt<ITrnKnobsetSection>(sections.Get(), Null());
+             return ItemAt<ITrnKnobsetSection>(sections.Get(), IndexOfType(VT_NULL));
          },
          DISP_E_TYPEMISMATCH,
          Record(Traced("_com_error", "80020005", DISP_E_TYPEMISMATCH), kSectionsGetItem),
@@ -155,7 +143,7 @@ std::vector<ModelCase> ModelCases() {
         {"params get_Item with a null index",
          [] {
              const auto params = ParamsWithOne();
-             return ItemAt<ITrnKnobsetParam>(params.Get(), Null());
+             return ItemAt<ITrnKnobsetParam>(params.Get(), IndexOfType(VT_NULL));
          },
          DISP_E_TYPEMISMATCH,
          Record(Traced("_com_error", "80020005", DISP_E_TYPEMISMATCH), kParamsGetItem),
@@ -164,7 +152,7 @@ std::vector<ModelCase> ModelCases() {
          [] {
              const auto params = ParamsWithOne();
              ComPtr<ITrnKnobsetParam> param;
-             const HRESULT found = params->get_Item(Position(0), param.Put());
+             const HRESULT found = params->get_Item(PositionIndex(0), param.Put());
              return FAILED(found) ? found : param->get_Key(nullptr);
          },
          E_POINTER,
