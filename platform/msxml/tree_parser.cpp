@@ -1,8 +1,8 @@
 // Parsing with pugixml (as a fragment, so that text around the document element is
 // kept and can be refused), then the checks pugixml leaves out: one document element,
 // nothing but white space, comments and processing instructions around it, unique
-// attribute names (also by namespace), valid characters and references. pugixml parses without
-// recursion; the checks below walk the tree in a loop, so deep nesting cannot exhaust the stack.
+// attribute names (also by namespace), valid characters and references. pugixml parses, and
+// walks the tree for the checks, in loops: deep nesting cannot exhaust the stack.
 #include "tree.h"
 
 #include "document_source.h"
