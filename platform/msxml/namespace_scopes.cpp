@@ -10,11 +10,8 @@ constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace
 
 } // namespace
 
-void NamespaceScopes::enter(pugi::xml_node element, bool has_declarations) {
-    scope_starts_.push_back(declared_.size());
-    if (!has_declarations) {
-        return;
-    }
+void NamespaceScopes::enter(pugi::xml_node element, int depth) {
+    scopes_.push_back(Scope{depth, declared_.size()});
     for (auto attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
         const std::string_view name(attribute.name());
@@ -27,8 +24,8 @@ void NamespaceScopes::enter(pugi::xml_node element, bool has_declarations) {
 }
 
 void NamespaceScopes::leave() {
-    const auto start = scope_starts_.back();
-    scope_starts_.pop_back();
+    const auto start = scopes_.back().start;
+    scopes_.pop_back();
     for (auto i = start; i < declared_.size(); ++i) {
         const auto binding = bindings_.find(declared_[i]);
         binding->second.pop_back();
@@ -47,11 +44,9 @@ std::string_view NamespaceScopes::uri(std::string_view prefix) const {
     return binding == bindings_.end() ? std::string_view() : binding->second.back();
 }
 
-bool NamespaceScopes::has_duplicate_by_namespace(pugi::xml_node element) {
+bool NamespaceScopes::has_duplicate_by_namespace(std::span<const std::string_view> names) {
     names_.clear();
-    for (auto attribute = element.first_attribute(); attribute;
-         attribute = attribute.next_attribute()) {
-        const std::string_view name(attribute.name());
+    for (const auto name : names) {
         const auto colon = name.find(':');
         if (colon == std::string_view::npos || name.substr(0, colon) == "xmlns") {
             continue; // no namespace, or a declaration (compared by name already)

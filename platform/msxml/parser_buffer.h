@@ -15,6 +15,8 @@ struct ParserMemoryRelease {
 struct ParserBuffer {
     std::unique_ptr<char, ParserMemoryRelease> data;
     std::size_t size = 0;
+    // Whether the text holds an '&': without one, no value has a reference to replace.
+    bool has_ampersand = false;
 };
 
 // Empty when the text holds a character XML does not allow, or a lone surrogate: the

@@ -1,8 +1,8 @@
 // Parsing with pugixml (as a fragment, so that text around the document element is
 // kept and can be refused), then the checks pugixml leaves out: one document element,
 // nothing but white space, comments and processing instructions around it, unique
-// attribute names (also by namespace), valid characters and references. pugixml parses without
-// recursion; the checks below walk the tree in a loop, so deep nesting cannot exhaust the stack.
+// attribute names (also by namespace), valid characters and references. pugixml parses, and
+// walks the tree for the checks, in loops: deep nesting cannot exhaust the stack.
 #include "tree.h"
 
 #include "document_source.h"
@@ -110,84 +110,77 @@ std::optional<Failure> decode_value(pugi::xml_node node, const pugi::char_t* raw
     return std::nullopt;
 }
 
-class TreeChecker {
+// Where an attribute value needs more than it holds: '<' is refused, '&' starts a
+// reference. Values are short, so the bytes are looked at one by one.
+struct ValueScan {
+    bool has_less_than = false;
+    bool has_ampersand = false;
+};
+
+ValueScan scan_value(const char* value) {
+    ValueScan scan;
+    for (; *value; ++value) {
+        scan.has_less_than = scan.has_less_than || *value == '<';
+        scan.has_ampersand = scan.has_ampersand || *value == '&';
+    }
+    return scan;
+}
+
+// The walk is pugixml's own, in a loop; the depth it reports closes the namespace scopes
+// of the elements it has left.
+class TreeChecker final : public pugi::xml_tree_walker {
 public:
-    std::optional<Failure> check_element(pugi::xml_node element) {
-        names_.clear();
-        declares_prefix_ = false;
-        bool space_declared = false;
-        for (auto attribute = element.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            if (!std::strpbrk(attribute.value(), "<&")) {
-                add_name(attribute.name(), space_declared); // most values: nothing to check
-                continue;
-            }
-            const std::string_view value(attribute.value());
-            if (value.find('<') != std::string_view::npos) {
-                return Failure{offset_of(element),
-                               u"The character '<' cannot be used in an attribute value."};
-            }
-            if (auto failure = decode_value(element, attribute.value(), [&](const char* text) {
-                    return attribute.set_value(text);
-                })) {
-                return failure;
-            }
-            add_name(attribute.name(), space_declared);
-        }
-        space_declared_ = space_declared_ || space_declared;
-        if (names_.size() < 2) {
-            return std::nullopt;
-        }
-        std::sort(names_.begin(), names_.end());
-        if (std::adjacent_find(names_.begin(), names_.end()) != names_.end()) {
-            return Failure{offset_of(element), u"Duplicate attribute."};
-        }
-        return std::nullopt;
+    // Without an '&' in the text, no value holds a reference.
+    explicit TreeChecker(bool has_ampersand) : has_ampersand_(has_ampersand) {}
+
+    bool for_each(pugi::xml_node& node) override {
+        failure_ = check_node(node);
+        return !failure_;
     }
 
-    std::optional<Failure> check_top_level(pugi::xml_node node) {
-        if (node.type() == pugi::node_element && ++elements_ > 1) {
+    const std::optional<Failure>& failure() const { return failure_; }
+    bool found_document_element() const { return elements_ > 0; }
+    bool found_space_declaration() const { return space_declared_; }
+
+private:
+    std::optional<Failure> check_node(pugi::xml_node node) {
+        const auto type = node.type();
+        const int level = depth();
+        scopes_.leave_to(level);
+        if (level == 0) {
+            if (auto failure = check_top_level(node, type)) {
+                return failure;
+            }
+        }
+        switch (type) {
+        case pugi::node_element:
+            return check_element(node, level);
+        case pugi::node_comment:
+            return check_comment(node);
+        case pugi::node_pcdata:
+            if (!has_ampersand_) {
+                return std::nullopt;
+            }
+            return decode_value(node, node.value(),
+                                [&](const char* text) { return node.set_value(text); });
+        default:
+            return std::nullopt;
+        }
+    }
+
+    std::optional<Failure> check_top_level(pugi::xml_node node, pugi::xml_node_type type) {
+        if (type == pugi::node_element && ++elements_ > 1) {
             return Failure{offset_of(node),
                            u"Only one top level element is allowed in an XML document."};
         }
-        if ((node.type() == pugi::node_pcdata && !is_white_space(node.value())) ||
-            node.type() == pugi::node_cdata) {
+        if ((type == pugi::node_pcdata && !is_white_space(node.value())) ||
+            type == pugi::node_cdata) {
             return Failure{offset_of(node), u"Invalid at the top level of the document."};
         }
         return std::nullopt;
     }
 
-    bool found_document_element() const { return elements_ > 0; }
-    bool found_space_declaration() const { return space_declared_; }
-    // Of the element checked last: whether it has two attributes or more, and whether
-    // one declares a namespace prefix.
-    bool has_several_attributes() const { return names_.size() > 1; }
-    bool declares_prefix() const { return declares_prefix_; }
-
-private:
-    void add_name(std::string_view name, bool& space_declared) {
-        names_.push_back(name);
-        space_declared = space_declared || name == "xml:space";
-        declares_prefix_ = declares_prefix_ || name.starts_with("xmlns:");
-    }
-
-    std::vector<std::string_view> names_;
-    bool declares_prefix_ = false;
-    bool space_declared_ = false;
-    int elements_ = 0;
-};
-
-std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node,
-                                  pugi::xml_node_type type, bool top_level) {
-    if (top_level) {
-        if (auto failure = checker.check_top_level(node)) {
-            return failure;
-        }
-    }
-    switch (type) {
-    case pugi::node_element:
-        return checker.check_element(node);
-    case pugi::node_comment: {
+    static std::optional<Failure> check_comment(pugi::xml_node node) {
         const std::string_view comment(node.value());
         if (comment.find("--") != std::string_view::npos ||
             (!comment.empty() && comment.back() == '-')) {
@@ -195,54 +188,62 @@ std::optional<Failure> check_node(TreeChecker& checker, pugi::xml_node node,
         }
         return std::nullopt;
     }
-    case pugi::node_pcdata:
-        return decode_value(node, node.value(),
-                            [&](const char* text) { return node.set_value(text); });
-    default:
+
+    std::optional<Failure> check_element(pugi::xml_node element, int level) {
+        names_.clear();
+        bool declares_prefix = false;
+        for (auto attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const auto scan = scan_value(attribute.value());
+            if (scan.has_less_than) {
+                return Failure{offset_of(element),
+                               u"The character '<' cannot be used in an attribute value."};
+            }
+            if (scan.has_ampersand) {
+                if (auto failure = decode_value(element, attribute.value(), [&](const char* text) {
+                        return attribute.set_value(text);
+                    })) {
+                    return failure;
+                }
+            }
+            const std::string_view name(attribute.name());
+            names_.push_back(name);
+            space_declared_ = space_declared_ || name == "xml:space";
+            declares_prefix = declares_prefix || name.starts_with("xmlns:");
+        }
+        if (names_.size() < 2) {
+            if (declares_prefix) {
+                scopes_.enter(element, level);
+            }
+            return std::nullopt;
+        }
+        std::sort(names_.begin(), names_.end());
+        if (std::adjacent_find(names_.begin(), names_.end()) != names_.end()) {
+            return Failure{offset_of(element), u"Duplicate attribute."};
+        }
+        // After the values were replaced: the scope keeps them.
+        if (declares_prefix) {
+            scopes_.enter(element, level);
+        }
+        if (scopes_.has_duplicate_by_namespace(names_)) {
+            return Failure{offset_of(element), u"Duplicate attribute."};
+        }
         return std::nullopt;
     }
-}
 
-// The walk keeps the namespace scopes of the open elements, so it sees each element
-// open and close (in a loop, as everywhere).
-std::optional<Failure> check_tree(Tree& tree, std::size_t end) {
-    pugi::xml_document& document = tree.xml;
-    TreeChecker checker;
-    NamespaceScopes scopes;
-    std::size_t depth = 0;
-    for (pugi::xml_node node = document.first_child(); node;) {
-        const auto type = node.type();
-        if (auto failure = check_node(checker, node, type, depth == 0)) {
-            return failure;
-        }
-        bool is_element = type == pugi::node_element;
-        if (is_element) {
-            // After check_node, which may have replaced the values.
-            scopes.enter(node, checker.declares_prefix());
-            if (checker.has_several_attributes() && scopes.has_duplicate_by_namespace(node)) {
-                return Failure{offset_of(node), u"Duplicate attribute."};
-            }
-        }
-        if (auto child = node.first_child()) {
-            node = child;
-            ++depth;
-            continue;
-        }
-        for (;;) {
-            if (is_element) {
-                scopes.leave();
-            }
-            if (auto sibling = node.next_sibling()) {
-                node = sibling;
-                break;
-            }
-            node = node.parent();
-            if (depth-- == 0) {
-                node = pugi::xml_node();
-                break;
-            }
-            is_element = true; // below the document, only elements have children
-        }
+    const bool has_ampersand_;
+    NamespaceScopes scopes_;
+    // The attribute names of the element being checked.
+    std::vector<std::string_view> names_;
+    std::optional<Failure> failure_;
+    bool space_declared_ = false;
+    int elements_ = 0;
+};
+
+std::optional<Failure> check_tree(Tree& tree, std::size_t end, bool has_ampersand) {
+    TreeChecker checker(has_ampersand);
+    if (!tree.xml.traverse(checker)) {
+        return checker.failure();
     }
     if (!checker.found_document_element()) {
         return Failure{end, u"XML document must have a top level element."};
@@ -272,7 +273,7 @@ std::shared_ptr<Tree> parse_document(std::string_view text, bool preserve_white_
             text, Failure{static_cast<std::size_t>(result.offset), parser_reason(result.status)});
         return nullptr;
     }
-    if (auto bad = check_tree(*tree, text.size())) {
+    if (auto bad = check_tree(*tree, text.size(), text.find('&') != std::string_view::npos)) {
         failure = located(text, *bad);
         return nullptr;
     }
@@ -300,7 +301,7 @@ std::shared_ptr<Tree> parse_document(std::u16string_view units, bool preserve_wh
         failure = out_of_memory();
         return nullptr;
     }
-    if (!result || check_tree(*tree, buffer.size)) {
+    if (!result || check_tree(*tree, buffer.size, buffer.has_ampersand)) {
         return parse_text();
     }
     failure = ParseFailure{};

@@ -128,6 +128,40 @@ TEST(LongText, TenMegabytesOfText) {
     EXPECT_EQ(text_of(as_node(document.Get()).Get()).size(), body.size());
 }
 
+std::string attribute_of(IXMLDOMNode* node, std::string_view name) {
+    ComPtr<IXMLDOMElement> element;
+    if (!node || FAILED(node->QueryInterface(uuidof<IXMLDOMElement>(), element.PutVoid()))) {
+        return "(no element)";
+    }
+    VARIANT value;
+    VariantInit(&value);
+    element->getAttribute(Text(wide(name)).Get(), &value);
+    const std::string text = value.vt == VT_BSTR ? utf8(value.bstrVal) : "(no attribute)";
+    VariantClear(&value);
+    return text;
+}
+
+// The only '&' of a document at every offset of a block of the text as loadXML gets it,
+// with nothing but ASCII before it or past a character beyond ASCII: in a text, in an
+// attribute value, and as the reference that fails.
+TEST(References, ReplacedWhereverTheOnlyAmpersandFalls) {
+    for (const std::string lead : {"", "\xC3\xA9"}) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            const std::string padding = lead + std::string(length, 'x');
+            SCOPED_TRACE(::testing::Message() << "padding " << padding);
+            auto document = new_document(CLSID_DOMDocument60);
+            ASSERT_TRUE(load_xml(document.Get(), "<r>" + padding + "<a>x&amp;y</a></r>"));
+            EXPECT_EQ(text_of(single(document.Get(), "r/a").Get()), "x&y");
+            ASSERT_TRUE(load_xml(document.Get(), "<r>" + padding + "<a v='&lt;'/></r>"));
+            EXPECT_EQ(attribute_of(single(document.Get(), "r/a").Get(), "v"), "<");
+            EXPECT_FALSE(load_xml(document.Get(), "<r>" + padding + "<a>&bogus;</a></r>"));
+            const auto report = parse_report(document.Get());
+            EXPECT_EQ(report.reason, "Reference to undefined entity 'bogus'.");
+            EXPECT_EQ(report.position, static_cast<LONG>(7 + length + (lead.empty() ? 0 : 1)));
+        }
+    }
+}
+
 struct BadInput {
     const char* xml;
     LONG line;
