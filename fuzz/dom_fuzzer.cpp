@@ -1,6 +1,7 @@
 // The host's path through the DOM and the model: the input loaded as a plugin's file,
 // handed to Initialize, every section and param read by position, by name and by
-// enumeration, and the document's elements selected again by the names they carry.
+// enumeration, and the document's elements selected again by the names they carry. The
+// same bytes also go to loadXML as text, the UTF-16 path a file never takes.
 #include "TrnKnobset.h"
 #include "comclass/creator.h"
 #include "dom.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 using namespace knobset;
@@ -146,6 +148,17 @@ void select_again(IXMLDOMDocument2* document) {
     }
 }
 
+void load_as_text(const std::uint8_t* data, std::size_t size) {
+    const Ref<IXMLDOMDocument2> document = new_document();
+    const Bstr text(from_utf8(std::string_view(reinterpret_cast<const char*>(data), size)));
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (FAILED(document->loadXML(text.get(), &loaded)) || loaded != VARIANT_TRUE) {
+        read_parse_error(document.get());
+        return;
+    }
+    read_model(document.get());
+}
+
 } // namespace
 
 // The objects need the server's module, as in the library: naming it here links it in.
@@ -156,6 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Apartment apartment;
     static const knobset::fuzz::InputFile input;
+    load_as_text(data, size);
     input.write(data, size);
     const Ref<IXMLDOMDocument2> document = new_document();
     const Variant source(Bstr(from_utf8(input.path())));
