@@ -87,13 +87,15 @@ TEST(GlobalAlloc, AnEmptyMoveableBlockHasNoBytesToLock) {
     EXPECT_EQ(GlobalFree(block.Detach()), nullptr);
 }
 
+// (Its size may be rounded up, as GlobalSize's may be in general.)
 TEST(GlobalAlloc, AnEmptyFixedBlockIsStillABlockOfItsOwn) {
     UniqueGlobal first(GlobalAlloc(GMEM_FIXED, 0));
     UniqueGlobal second(GlobalAlloc(GMEM_FIXED, 0));
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_NE(first.Get(), second.Get());
-    EXPECT_EQ(GlobalSize(first.Get()), 0u);
+    EXPECT_EQ(GlobalLock(first.Get()), first.Get());
+    EXPECT_EQ(GlobalFree(first.Detach()), nullptr);
 }
 
 TEST(GlobalAlloc, RunningOutOfMemoryIsNullWithItsError) {
