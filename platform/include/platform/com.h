@@ -183,9 +183,12 @@ LPVOID WINAPI CoTaskMemAlloc(SIZE_T size);
 LPVOID WINAPI CoTaskMemRealloc(LPVOID memory, SIZE_T size);
 void WINAPI CoTaskMemFree(LPVOID memory);
 
-// A growable memory stream. There are no global memory handles here: the handle must
-// be null and the stream owns its memory.
+// Streams on global memory blocks (GlobalAlloc): on a given block, or on a new moveable
+// one when global is null. Clones share the block; with deleteOnRelease the last stream
+// over it frees it. GetHGlobalFromStream answers the block of such a stream, and
+// E_INVALIDARG for any other.
 HRESULT WINAPI CreateStreamOnHGlobal(HGLOBAL global, BOOL deleteOnRelease, LPSTREAM* stream);
+HRESULT WINAPI GetHGlobalFromStream(LPSTREAM stream, HGLOBAL* global);
 
 // Marshalling interface pointers: within the process (MSHCTX_INPROC) the receiver gets
 // the same pointer; MSHCTX_LOCAL data reaches another process through a proxy.

@@ -89,6 +89,12 @@ inline constexpr UINT LMEM_FIXED = 0x0;
 inline constexpr UINT LMEM_ZEROINIT = 0x40;
 inline constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
 
+inline constexpr UINT GMEM_FIXED = 0x0;
+inline constexpr UINT GMEM_MOVEABLE = 0x2;
+inline constexpr UINT GMEM_ZEROINIT = 0x40;
+inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+inline constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+
 inline constexpr DWORD FORMAT_MESSAGE_MAX_WIDTH_MASK = 0xFF;
 inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
@@ -170,6 +176,17 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 // Local memory, as FormatMessageW allocates it.
 HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL WINAPI LocalFree(HLOCAL memory);
+
+// Global memory, as streams on memory keep their bytes. A fixed block's handle is its
+// address; a moveable block's handle is no address at all, and GlobalLock gives the
+// bytes. Flags other than GMEM_MOVEABLE and GMEM_ZEROINIT are refused
+// (ERROR_INVALID_PARAMETER); a global block is freed by GlobalFree only.
+HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags);
+LPVOID WINAPI GlobalLock(HGLOBAL memory);
+BOOL WINAPI GlobalUnlock(HGLOBAL memory);
+SIZE_T WINAPI GlobalSize(HGLOBAL memory);
+HGLOBAL WINAPI GlobalFree(HGLOBAL memory);
 
 // Thread locale.
 LCID WINAPI GetThreadLocale();

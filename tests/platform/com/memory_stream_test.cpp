@@ -1,4 +1,6 @@
 // The memory stream that marshalling writes into.
+#include "hglobal_stream_support.h"
+
 #include "platform/com.h"
 #include "platform/com_ptr.h"
 
@@ -21,22 +23,12 @@ protected:
         return result;
     }
     ULONGLONG seek(LONGLONG move, DWORD origin) {
-        ULARGE_INTEGER position{};
-        EXPECT_EQ(stream_->Seek(offset(move), origin, &position), S_OK);
-        return position.QuadPart;
+        return knobset::test::seek(stream_.Get(), move, origin);
     }
     static std::string read(IStream* stream, ULONG size) {
-        std::string text(size, '\0');
-        ULONG read = 0;
-        EXPECT_EQ(stream->Read(text.data(), size, &read), S_OK);
-        text.resize(read);
-        return text;
+        return knobset::test::read_from(stream, size);
     }
-    void write(const std::string& text) {
-        ULONG written = 0;
-        ASSERT_EQ(stream_->Write(text.data(), static_cast<ULONG>(text.size()), &written), S_OK);
-        ASSERT_EQ(written, text.size());
-    }
+    void write(const std::string& text) { knobset::test::write_to(stream_.Get(), text); }
     ULONGLONG size() {
         STATSTG statistics{};
         EXPECT_EQ(stream_->Stat(&statistics, STATFLAG_NONAME), S_OK);
@@ -147,13 +139,6 @@ TEST_F(MemoryStreamTest, AnswersBothStreamInterfaces) {
     void* face = &face;
     EXPECT_EQ(stream_->QueryInterface(IID_IMarshal, &face), E_NOINTERFACE);
     EXPECT_EQ(face, nullptr);
-}
-
-TEST(CreateStreamOnHGlobal, RefusesAHandleSinceThereAreNone) {
-    int block = 0;
-    IStream* stream = reinterpret_cast<IStream*>(&block);
-    EXPECT_EQ(CreateStreamOnHGlobal(&block, TRUE, &stream), E_INVALIDARG);
-    EXPECT_EQ(stream, nullptr);
 }
 
 } // namespace
