@@ -28,7 +28,6 @@
 #include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -423,19 +422,24 @@ private:
                 close_session(session);
                 continue;
             }
-            // Every session has a reader of its own, outside the capped pool: a call that
-            // waits for a later frame (a call that calls back) always gets it read.
-            try {
-                std::thread([this, session] { serve(session); }).detach();
-            } catch (const std::system_error&) {
+            // The reader is never held back by the cap: a call that waits for a later frame
+            // (a call that calls back) always gets it read.
+            if (!platform::IfOutOfMemory(
+                    [&] {
+                        pool_->post_uncapped([this, session] { serve(session); });
+                        return true;
+                    },
+                    [] { return false; })) {
                 close_session(session);
             }
         }
     }
 
-    // Reads the session's frames: bookkeeping at once, in order; calls and queries go to
-    // the pool, so the session is read while they run (a call that calls back, calls
-    // from other threads of the peer).
+    // Reads the session's frames: bookkeeping at once, in order. A call is run by the
+    // thread that read it, once another thread of the pool has taken over the reading:
+    // the reply waits for no thread to wake, and the session is read while the call runs
+    // (a call that calls back, calls from other threads of the peer). With the pool's
+    // calls at their cap, the call waits in the pool's queue and this thread reads on.
     void serve(const std::shared_ptr<Session>& session) {
         for (;;) {
             std::vector<BYTE> payload;
@@ -454,12 +458,9 @@ private:
                 break;
             }
             if (header.kind == FrameKind::call || header.kind == FrameKind::query) {
-                platform::IfOutOfMemory(
-                    [&] {
-                        pool_->post(
-                            [this, session, frame = std::move(payload)] { run(*session, frame); });
-                    },
-                    [&] { session->send(reply_frame(header.call, E_OUTOFMEMORY)); });
+                if (dispatch(session, header, payload)) {
+                    return;
+                }
                 continue;
             }
             if (!bookkeep(*session, header, reader)) {
@@ -468,6 +469,36 @@ private:
             }
         }
         close_session(session);
+    }
+
+    // Runs a call or a query here, true, once another thread reads the session; or queues
+    // it, false, when the pool's calls are at their cap.
+    bool dispatch(const std::shared_ptr<Session>& session, const FrameHeader& header,
+                  std::vector<BYTE>& payload) {
+        const bool here = pool_->enter();
+        const bool posted = platform::IfOutOfMemory(
+            [&] {
+                if (here) {
+                    pool_->post_uncapped([this, session] { serve(session); });
+                } else {
+                    pool_->post(
+                        [this, session, frame = std::move(payload)] { run(*session, frame); });
+                }
+                return true;
+            },
+            [] { return false; });
+        if (!posted) {
+            if (here) {
+                pool_->leave();
+            }
+            session->send(reply_frame(header.call, E_OUTOFMEMORY));
+            return false;
+        }
+        if (here) {
+            run(*session, payload);
+            pool_->leave();
+        }
+        return here;
     }
 
     // Claims and releases; false for a frame that breaks the protocol.
