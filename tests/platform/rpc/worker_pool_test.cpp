@@ -95,6 +95,35 @@ TEST(WorkerPool, IdleThreadsBeyondTheCoreExitAndNewJobsStillRun) {
     EXPECT_TRUE(jobs.finished_within(16, 30s));
 }
 
+// Capped work that waits for an uncapped job (a call waiting for the frame its reader
+// has yet to read) does not starve it, with or without room left under the cap.
+TEST(WorkerPool, UncappedJobsRunWhileCappedWorkFillsTheCap) {
+    WorkerPool pool(limits);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool read = false;
+    int done = 0;
+    const auto waiting_call = [&] {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return read; });
+        ++done;
+        changed.notify_all();
+    };
+    ASSERT_TRUE(pool.enter()) << "this thread's own call takes a slot";
+    for (std::size_t i = 1; i < limits.cap + 2; ++i) {
+        pool.post(waiting_call);
+    }
+    pool.post_uncapped([&] {
+        std::lock_guard guard(lock);
+        read = true;
+        changed.notify_all();
+    });
+    pool.leave();
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(
+        changed.wait_for(guard, 30s, [&] { return done == static_cast<int>(limits.cap) + 1; }));
+}
+
 TEST(WorkerPool, DestructionRunsWhatIsQueued) {
     std::atomic<int> done{0};
     {
