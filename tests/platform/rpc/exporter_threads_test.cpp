@@ -1,28 +1,23 @@
 // A same-user peer that pipelines many slow calls on one session: the exporter runs them
 // on a bounded number of threads, and every call still gets its reply.
-#include "frame_io.h"
-#include "protocol.h"
+#include "raw_session.h"
 
 #include "platform/automation.h"
 #include "platform/com.h"
-#include "platform/com_ptr.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <dirent.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
-using knobset::platform::ComPtr;
 using knobset::rpc::FrameHeader;
 using knobset::rpc::FrameKind;
+using knobset::test::marshal_for_peer;
+using knobset::test::RawSession;
 using namespace std::chrono_literals;
 
 constexpr std::size_t call_cap = 64; // the exporter's
@@ -73,83 +68,14 @@ std::size_t thread_count() {
     return count;
 }
 
-// The reference that normal marshalling writes after the runtime's header.
-knobset::rpc::ObjectReference marshalled(IUnknown* object) {
-    ComPtr<IStream> stream;
-    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
-    EXPECT_EQ(CoMarshalInterface(stream.Get(), IID_IEnumVARIANT, object, MSHCTX_LOCAL, nullptr,
-                                 MSHLFLAGS_NORMAL),
-              S_OK);
-    STATSTG statistics{};
-    EXPECT_EQ(stream->Stat(&statistics, STATFLAG_NONAME), S_OK);
-    std::vector<BYTE> bytes(static_cast<std::size_t>(statistics.cbSize.QuadPart));
-    LARGE_INTEGER start{};
-    EXPECT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
-    EXPECT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
-    const std::size_t header = sizeof(DWORD) + 2 * sizeof(GUID);
-    knobset::rpc::ObjectReference reference;
-    knobset::rpc::Reader reader(bytes.data() + header, bytes.size() - header);
-    EXPECT_TRUE(knobset::rpc::read_reference(reader, reference));
-    return reference;
-}
-
-class Socket {
-public:
-    explicit Socket(const std::string& endpoint)
-        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, endpoint.c_str(), endpoint.size() + 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        timeval limit{30, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() { ::close(fd_); }
-
-    bool connected() const { return connected_; }
-    HRESULT send(const knobset::rpc::Writer& frame) {
-        return knobset::rpc::send_frame(fd_, frame.data());
-    }
-    // The kind and result of the next frame (a welcome's result is its session id's first
-    // bytes, and does not matter).
-    HRESULT receive(FrameKind& kind) {
-        std::vector<BYTE> payload;
-        if (HRESULT result = knobset::rpc::receive_frame(fd_, payload); result != S_OK) {
-            return FAILED(result) ? result : E_UNEXPECTED;
-        }
-        knobset::rpc::Reader reader(payload.data(), payload.size());
-        FrameHeader header{};
-        HRESULT result = E_UNEXPECTED;
-        if (!reader.value(header) || !reader.value(result)) {
-            return E_UNEXPECTED;
-        }
-        kind = header.kind;
-        return result;
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
-
 TEST(ExporterThreads, ManyPipelinedSlowCallsStayUnderTheCapAndAllComplete) {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     SlowEnumerator enumerator;
-    const knobset::rpc::ObjectReference reference = marshalled(&enumerator);
-    Socket peer(reference.endpoint);
+    const knobset::rpc::ObjectReference reference =
+        marshal_for_peer(&enumerator, IID_IEnumVARIANT, MSHLFLAGS_NORMAL).reference;
+    RawSession peer(reference.endpoint);
     ASSERT_TRUE(peer.connected());
-    FrameKind kind{};
-    peer.receive(kind);
-    ASSERT_EQ(kind, FrameKind::welcome);
-
-    knobset::rpc::Writer claim;
-    claim.value(FrameHeader{FrameKind::claim, 1});
-    claim.value(reference.object);
-    claim.value(reference.kind);
-    ASSERT_EQ(peer.send(claim), S_OK);
-    ASSERT_EQ(peer.receive(kind), S_OK);
+    ASSERT_EQ(peer.claim(reference), S_OK);
 
     const std::size_t before = thread_count();
     std::atomic<bool> calling{true};
@@ -177,7 +103,7 @@ TEST(ExporterThreads, ManyPipelinedSlowCallsStayUnderTheCapAndAllComplete) {
         ASSERT_EQ(peer.send(frame), S_OK);
     }
     std::uint32_t answered = 0;
-    for (; answered < calls; ++answered) {
+    for (FrameKind kind{}; answered < calls; ++answered) {
         if (peer.receive(kind) != S_OK || kind != FrameKind::reply) {
             break;
         }
