@@ -13,14 +13,19 @@
 #include "platform/rpcproxy.h"
 #include "platform/unique_bstr.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <random>
+#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -32,6 +37,11 @@ namespace knobset::rpc {
 namespace {
 
 using platform::ComPtr;
+using Clock = std::chrono::steady_clock;
+
+// Three pings of two minutes, as the system waits for a client before it gives up.
+std::atomic<std::chrono::milliseconds::rep> g_pendingLifetime{
+    std::chrono::milliseconds(std::chrono::minutes(6)).count()};
 
 // One exported object identity.
 class Entry {
@@ -47,7 +57,12 @@ public:
 
     std::uint64_t id() const { return id_; }
     IUnknown* identity() const { return identity_.Get(); }
-    bool used() const { return pending + held + table > 0; }
+    // References that keep the object; weak table data keeps the entry only until the
+    // last of them goes.
+    ULONG strong() const { return static_cast<ULONG>(pending.size()) + held + table_strong; }
+    bool used() const { return strong() + table_weak > 0; }
+    // A claim, a release or the expiry takes the earliest deadline: the data are alike.
+    void take_pending() { pending.erase(pending.begin()); }
 
     // The stub for riid, made through the interface's proxy/stub factory on first use.
     HRESULT stub(REFIID riid, ComPtr<IRpcStubBuffer>& found) {
@@ -77,9 +92,10 @@ public:
     }
 
     // References, guarded by the exporter's lock.
-    ULONG pending = 0; // marshalled into streams, not yet claimed
-    ULONG held = 0;    // by sessions
-    ULONG table = 0;   // table marshalling
+    std::multiset<Clock::time_point> pending; // unclaimed streams' deadlines
+    ULONG held = 0;                           // by sessions
+    ULONG table_strong = 0;
+    ULONG table_weak = 0;
 
 private:
     std::uint64_t id_;
@@ -148,6 +164,7 @@ public:
         }
         pool_ = std::make_unique<WorkerPool>();
         std::thread([this] { accept_sessions(); }).detach();
+        std::thread([this] { expire_pending(); }).detach();
         return true;
     }
 
@@ -166,9 +183,12 @@ public:
         if (HRESULT counted = platform::ResultOrOutOfMemory([&] {
                 std::lock_guard guard(lock_);
                 entry = entry_of(std::move(identity));
-                if ((flags & (MSHLFLAGS_TABLESTRONG | MSHLFLAGS_TABLEWEAK)) != 0) {
-                    kind = ReferenceKind::table;
-                    ++entry->table;
+                if ((flags & MSHLFLAGS_TABLESTRONG) != 0) {
+                    kind = ReferenceKind::table_strong;
+                    ++entry->table_strong;
+                } else if ((flags & MSHLFLAGS_TABLEWEAK) != 0) {
+                    kind = ReferenceKind::table_weak;
+                    ++entry->table_weak;
                 } else if (const auto found = sessions_.find(sessionToken);
                            found != sessions_.end()) {
                     kind = ReferenceKind::credited;
@@ -176,7 +196,13 @@ public:
                     ++entry->held;
                     ++credited->held[entry->id()];
                 } else {
-                    ++entry->pending;
+                    const Clock::time_point due =
+                        Clock::now() + std::chrono::milliseconds(g_pendingLifetime.load());
+                    const auto placed = deadlines_.emplace(due, entry->id());
+                    entry->pending.insert(due);
+                    if (placed == deadlines_.begin()) {
+                        expiry_.notify_one();
+                    }
                 }
                 return S_OK;
             });
@@ -187,7 +213,13 @@ public:
             ObjectReference{kind, credited ? credited->id() : 0, entry->id(), riid, endpoint_};
         ComPtr<IRpcStubBuffer> stub;
         if (HRESULT result = entry->stub(riid, stub); FAILED(result)) {
-            give_back(entry->id(), kind, credited.get());
+            if (credited) {
+                Dead dead;
+                std::lock_guard guard(lock_);
+                release_held(*credited, entry->id(), 1, dead);
+            } else {
+                give_back(entry->id(), kind);
+            }
             return result;
         }
         return S_OK;
@@ -202,21 +234,21 @@ public:
             if (found == objects_.end()) {
                 return CO_E_OBJNOTCONNECTED;
             }
-            identity = ComPtr<IUnknown>(found->second->identity());
+            Entry& entry = *found->second;
+            if (!available(entry, reference.kind)) {
+                return CO_E_OBJNOTCONNECTED;
+            }
+            identity = ComPtr<IUnknown>(entry.identity());
             if (reference.kind == ReferenceKind::pending) {
-                if (found->second->pending == 0) {
-                    return CO_E_OBJNOTCONNECTED;
-                }
-                --found->second->pending;
-                drop_if_unused(found->second, dead);
+                entry.take_pending();
+                drop_if_unheld(found->second, dead);
             }
         }
         return identity->QueryInterface(riid, object);
     }
 
     HRESULT release_marshal_data(const ObjectReference& reference) override {
-        give_back(reference.object, reference.kind, nullptr);
-        return S_OK;
+        return give_back(reference.object, reference.kind);
     }
 
     HRESULT disconnect(IUnknown* object) override {
@@ -258,35 +290,87 @@ private:
         return entry;
     }
 
-    // Under the lock: forgets an entry nobody references any more.
-    void drop_if_unused(const std::shared_ptr<Entry>& entry, Dead& dead) {
-        if (entry->used()) {
-            return;
-        }
+    // Under the lock: forgets the entry, releasing the object once the lock is let go.
+    void drop(const std::shared_ptr<Entry>& entry, Dead& dead) {
         // entry may be the table's own element: keep it before erasing.
         dead.push_back(entry);
         identities_.erase(dead.back()->identity());
         objects_.erase(dead.back()->id());
     }
 
-    // Gives up one reference of the kind given.
-    void give_back(std::uint64_t id, ReferenceKind kind, Session* credited) {
+    // Under the lock, after a strong reference went: with the last one the entry goes,
+    // whatever weak table data still names it.
+    void drop_if_unheld(const std::shared_ptr<Entry>& entry, Dead& dead) {
+        if (entry->strong() == 0) {
+            drop(entry, dead);
+        }
+    }
+
+    // Under the lock: whether data of this kind can still be unmarshalled.
+    static bool available(const Entry& entry, ReferenceKind kind) {
+        switch (kind) {
+        case ReferenceKind::pending:
+            return !entry.pending.empty();
+        case ReferenceKind::table_strong:
+            return entry.table_strong > 0;
+        case ReferenceKind::table_weak:
+            return entry.table_weak > 0;
+        case ReferenceKind::credited:
+            return true;
+        }
+        return false;
+    }
+
+    // Gives up the reference that data of the kind given carries; data that holds none
+    // any more (unmarshalled, released, or its object disconnected) is refused.
+    HRESULT give_back(std::uint64_t id, ReferenceKind kind) {
         Dead dead;
         std::lock_guard guard(lock_);
         const auto found = objects_.find(id);
-        if (found == objects_.end()) {
-            return;
+        if (found == objects_.end() || kind == ReferenceKind::credited ||
+            !available(*found->second, kind)) {
+            return RPC_E_INVALID_OBJREF;
         }
         Entry& entry = *found->second;
-        if (kind == ReferenceKind::table && entry.table > 0) {
-            --entry.table;
-        } else if (kind == ReferenceKind::pending && entry.pending > 0) {
-            --entry.pending;
-        } else if (kind == ReferenceKind::credited && credited) {
-            release_held(*credited, id, 1, dead);
-            return;
+        if (kind == ReferenceKind::table_weak) {
+            if (--entry.table_weak == 0 && !entry.used()) {
+                drop(found->second, dead);
+            }
+            return S_OK;
         }
-        drop_if_unused(found->second, dead);
+        if (kind == ReferenceKind::pending) {
+            entry.take_pending();
+        } else {
+            --entry.table_strong;
+        }
+        drop_if_unheld(found->second, dead);
+        return S_OK;
+    }
+
+    // Gives up the pending references nobody claimed in time (the importer they were
+    // meant for died before reading them, say).
+    void expire_pending() {
+        for (;;) {
+            Dead dead;
+            std::unique_lock guard(lock_);
+            if (deadlines_.empty()) {
+                expiry_.wait(guard);
+                continue;
+            }
+            const auto [due, id] = *deadlines_.begin();
+            if (Clock::now() < due) {
+                expiry_.wait_until(guard, due);
+                continue;
+            }
+            deadlines_.erase(deadlines_.begin());
+            // A claim takes an entry's oldest deadline: one at or before this one is due.
+            if (const auto found = objects_.find(id); found != objects_.end() &&
+                                                      !found->second->pending.empty() &&
+                                                      *found->second->pending.begin() <= due) {
+                found->second->take_pending();
+                drop_if_unheld(found->second, dead);
+            }
+        }
     }
 
     // Under the lock: count references of the session to id; false when it has fewer.
@@ -300,7 +384,7 @@ private:
         }
         if (const auto found = objects_.find(id); found != objects_.end()) {
             found->second->held -= count;
-            drop_if_unused(found->second, dead);
+            drop_if_unheld(found->second, dead);
         }
         return true;
     }
@@ -338,14 +422,24 @@ private:
                 close_session(session);
                 continue;
             }
-            pool_->post([this, session] { serve(session); });
+            // The reader is never held back by the cap: a call that waits for a later frame
+            // (a call that calls back) always gets it read.
+            if (!platform::IfOutOfMemory(
+                    [&] {
+                        pool_->post_uncapped([this, session] { serve(session); });
+                        return true;
+                    },
+                    [] { return false; })) {
+                close_session(session);
+            }
         }
     }
 
     // Reads the session's frames: bookkeeping at once, in order. A call is run by the
     // thread that read it, once another thread of the pool has taken over the reading:
     // the reply waits for no thread to wake, and the session is read while the call runs
-    // (a call that calls back, calls from other threads of the peer).
+    // (a call that calls back, calls from other threads of the peer). With the pool's
+    // calls at their cap, the call waits in the pool's queue and this thread reads on.
     void serve(const std::shared_ptr<Session>& session) {
         for (;;) {
             std::vector<BYTE> payload;
@@ -364,9 +458,10 @@ private:
                 break;
             }
             if (header.kind == FrameKind::call || header.kind == FrameKind::query) {
-                pool_->post([this, session] { serve(session); });
-                run(*session, payload);
-                return;
+                if (dispatch(session, header, payload)) {
+                    return;
+                }
+                continue;
             }
             if (!bookkeep(*session, header, reader)) {
                 session->send(reply_frame(header.call, RPC_E_INVALID_DATA));
@@ -374,6 +469,36 @@ private:
             }
         }
         close_session(session);
+    }
+
+    // Runs a call or a query here, true, once another thread reads the session; or queues
+    // it, false, when the pool's calls are at their cap.
+    bool dispatch(const std::shared_ptr<Session>& session, const FrameHeader& header,
+                  std::vector<BYTE>& payload) {
+        const bool here = pool_->enter();
+        const bool posted = platform::IfOutOfMemory(
+            [&] {
+                if (here) {
+                    pool_->post_uncapped([this, session] { serve(session); });
+                } else {
+                    pool_->post(
+                        [this, session, frame = std::move(payload)] { run(*session, frame); });
+                }
+                return true;
+            },
+            [] { return false; });
+        if (!posted) {
+            if (here) {
+                pool_->leave();
+            }
+            session->send(reply_frame(header.call, E_OUTOFMEMORY));
+            return false;
+        }
+        if (here) {
+            run(*session, payload);
+            pool_->leave();
+        }
+        return here;
     }
 
     // Claims and releases; false for a frame that breaks the protocol.
@@ -396,7 +521,7 @@ private:
             return false;
         }
         if (header.kind == FrameKind::release_marshal) {
-            give_back(id, kind, nullptr);
+            give_back(id, kind);
             return true;
         }
         if (header.kind != FrameKind::claim) {
@@ -407,12 +532,9 @@ private:
             std::lock_guard guard(lock_);
             if (const auto found = objects_.find(id); found != objects_.end()) {
                 Entry& entry = *found->second;
-                const bool available = kind == ReferenceKind::pending
-                                           ? entry.pending > 0
-                                           : kind == ReferenceKind::table && entry.table > 0;
-                if (available) {
+                if (kind != ReferenceKind::credited && available(entry, kind)) {
                     if (kind == ReferenceKind::pending) {
-                        --entry.pending;
+                        entry.take_pending();
                     }
                     ++entry.held;
                     ++session.held[id];
@@ -511,7 +633,7 @@ private:
         for (const auto& [id, count] : session->held) {
             if (const auto found = objects_.find(id); found != objects_.end()) {
                 found->second->held -= count;
-                drop_if_unused(found->second, dead);
+                drop_if_unheld(found->second, dead);
             }
         }
         session->held.clear();
@@ -526,6 +648,8 @@ private:
     std::unordered_map<IUnknown*, std::shared_ptr<Entry>> identities_;
     std::unordered_map<std::uint64_t, std::shared_ptr<Entry>> objects_;
     std::unordered_map<void*, std::shared_ptr<Session>> sessions_;
+    std::multimap<Clock::time_point, std::uint64_t> deadlines_; // of pending references
+    std::condition_variable expiry_;
     std::uint64_t nextObject_ = 1;
     std::uint64_t nextSession_ = 1;
 };
@@ -547,6 +671,10 @@ void forget_after_fork() {
 }
 
 } // namespace
+
+void set_pending_lifetime(std::chrono::milliseconds lifetime) {
+    g_pendingLifetime.store(lifetime.count());
+}
 
 Exporter* Exporter::instance() {
     std::lock_guard guard(g_startLock);

@@ -7,6 +7,8 @@
 
 #include "platform/unknown.h"
 
+#include <chrono>
+
 namespace knobset::rpc {
 
 class Exporter {
@@ -32,5 +34,9 @@ public:
 protected:
     ~Exporter() = default;
 };
+
+// How long a reference marshalled for an importer (MSHLFLAGS_NORMAL) waits to be claimed
+// before the exporter gives it up; for data marshalled from then on. Tests shorten it.
+void set_pending_lifetime(std::chrono::milliseconds lifetime);
 
 } // namespace knobset::rpc

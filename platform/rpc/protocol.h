@@ -31,9 +31,10 @@ enum class ErrorInfoFlag : BYTE { none = 0, present = 1 };
 
 // How the reference that travels with marshalled data is held until it is unmarshalled.
 enum class ReferenceKind : std::uint32_t {
-    pending = 0,  // by the exporter, until an importer claims it
-    credited = 1, // already by the session the reply travels on
-    table = 2,    // by the exporter until the data is released; each importer adds its own
+    pending = 0,      // by the exporter, until an importer claims it or it expires
+    credited = 1,     // already by the session the reply travels on
+    table_strong = 2, // by the exporter until the data is released; each importer adds its own
+    table_weak = 3,   // the entry, not the object: it goes with the last strong reference
 };
 
 inline constexpr std::uint32_t object_reference_signature = 0x4652524B; // "KRRF"

@@ -202,7 +202,8 @@ bool read_reference(Reader& reader, ObjectReference& reference) {
         return false;
     }
     if (reference.kind != ReferenceKind::pending && reference.kind != ReferenceKind::credited &&
-        reference.kind != ReferenceKind::table) {
+        reference.kind != ReferenceKind::table_strong &&
+        reference.kind != ReferenceKind::table_weak) {
         return false;
     }
     const BYTE* endpoint = reader.take(length);
