@@ -98,7 +98,11 @@ bool declares_prefix(std::string_view attribute, std::string_view prefix) {
 std::optional<std::string_view> own_declaration(pugi::xml_node element, std::string_view prefix) {
     for (auto attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
-        if (declares_prefix(attribute.name(), prefix)) {
+        const char* name = attribute.name();
+        if (name[0] != 'x') {
+            continue; // most attributes are no declaration: no need to measure them
+        }
+        if (declares_prefix(name, prefix)) {
             return std::string_view(attribute.value());
         }
     }
@@ -110,20 +114,21 @@ std::optional<std::string_view> own_declaration(pugi::xml_node element, std::str
 class StepTest {
 public:
     StepTest(const Step& step, const std::string* uri, bool xpath, pugi::xml_node parent)
-        : step_(step), uri_(uri), xpath_(xpath), parent_(parent) {}
+        : step_(step), uri_(uri), wanted_uri_(uri ? std::string_view(*uri) : std::string_view()),
+          xpath_(xpath), parent_(parent) {}
 
     bool matches(pugi::xml_node element) {
         const std::string_view name(element.name());
         const bool any_local = step_.local == "*";
         if (uri_) {
             return (any_local || local_name(name) == step_.local) &&
-                   uri_of(element, prefix_of(name)) == *uri_;
+                   has_wanted_uri(element, prefix_of(name));
         }
         if (step_.prefix.empty() && any_local) {
             return true;
         }
         if (xpath_) {
-            return local_name(name) == step_.local && uri_of(element, prefix_of(name)).empty();
+            return local_name(name) == step_.local && has_wanted_uri(element, prefix_of(name));
         }
         if (step_.prefix.empty()) {
             return name == step_.local;
@@ -133,28 +138,31 @@ public:
     }
 
 private:
-    std::string_view uri_of(pugi::xml_node element, std::string_view prefix) {
+    // Whether the element's name with that prefix is in the step's namespace (none when
+    // the step has no URI). Siblings share what they inherit, so that answer is kept.
+    bool has_wanted_uri(pugi::xml_node element, std::string_view prefix) {
         if (prefix == "xml") {
-            return xml_namespace;
+            return wanted_uri_ == xml_namespace;
         }
         if (auto own = own_declaration(element, prefix)) {
-            return *own;
+            return *own == wanted_uri_;
         }
         if (!looked_up_ || inherited_prefix_ != prefix) {
             inherited_prefix_ = prefix;
-            inherited_ = namespace_uri(parent_, prefix);
+            inherits_wanted_ = namespace_uri(parent_, prefix) == wanted_uri_;
             looked_up_ = true;
         }
-        return inherited_;
+        return inherits_wanted_;
     }
 
     const Step& step_;
     const std::string* uri_;
+    std::string_view wanted_uri_;
     bool xpath_;
     pugi::xml_node parent_;
     bool looked_up_ = false;
     std::string_view inherited_prefix_;
-    std::string_view inherited_;
+    bool inherits_wanted_ = false;
 };
 
 } // namespace
