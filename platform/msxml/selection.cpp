@@ -65,14 +65,40 @@ std::optional<Step> parse_step(std::string_view text) {
     return step;
 }
 
-std::string_view local_name(std::string_view qualified) {
-    const auto colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+// A qualified name split at its first colon, from one walk of pugixml's NUL-terminated
+// text; no prefix without a colon.
+struct QualifiedName {
+    std::string_view whole;
+    std::string_view prefix;
+    std::string_view local;
+};
+
+QualifiedName split_name(const char* name) {
+    std::size_t length = 0;
+    std::size_t colon = std::string_view::npos;
+    for (; name[length] != '\0'; ++length) {
+        if (name[length] == ':' && colon == std::string_view::npos) {
+            colon = length;
+        }
+    }
+    const std::string_view whole(name, length);
+    if (colon == std::string_view::npos) {
+        return {whole, {}, whole};
+    }
+    return {whole, whole.substr(0, colon), whole.substr(colon + 1)};
 }
 
-std::string_view prefix_of(std::string_view qualified) {
-    const auto colon = qualified.find(':');
-    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+// Names are short: a loop compares them sooner than a call would.
+bool same_name(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at < left.size(); ++at) {
+        if (left[at] != right[at]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const std::string* declared_uri(const SelectionSettings& settings, std::string_view prefix) {
@@ -118,23 +144,22 @@ public:
           xpath_(xpath), parent_(parent) {}
 
     bool matches(pugi::xml_node element) {
-        const std::string_view name(element.name());
+        const auto name = split_name(element.name());
         const bool any_local = step_.local == "*";
         if (uri_) {
-            return (any_local || local_name(name) == step_.local) &&
-                   has_wanted_uri(element, prefix_of(name));
+            return (any_local || same_name(name.local, step_.local)) &&
+                   has_wanted_uri(element, name.prefix);
         }
         if (step_.prefix.empty() && any_local) {
             return true;
         }
         if (xpath_) {
-            return local_name(name) == step_.local && has_wanted_uri(element, prefix_of(name));
+            return same_name(name.local, step_.local) && has_wanted_uri(element, name.prefix);
         }
         if (step_.prefix.empty()) {
-            return name == step_.local;
+            return same_name(name.whole, step_.local);
         }
-        return prefix_of(name) == step_.prefix && local_name(name) == step_.local &&
-               name.size() == step_.prefix.size() + 1 + step_.local.size();
+        return same_name(name.prefix, step_.prefix) && same_name(name.local, step_.local);
     }
 
 private:
@@ -147,7 +172,7 @@ private:
         if (auto own = own_declaration(element, prefix)) {
             return *own == wanted_uri_;
         }
-        if (!looked_up_ || inherited_prefix_ != prefix) {
+        if (!looked_up_ || !same_name(inherited_prefix_, prefix)) {
             inherited_prefix_ = prefix;
             inherits_wanted_ = namespace_uri(parent_, prefix) == wanted_uri_;
             looked_up_ = true;
