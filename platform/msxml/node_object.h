@@ -186,7 +186,7 @@ protected:
     const NodeHandle& handle() const override { return handle_; }
     DocumentContext& document() const override { return document_; }
     HRESULT owner_document(IXMLDOMDocument** owner) override {
-        *owner = platform::ComPtr<IXMLDOMDocument2>((*hold_).owner).Detach();
+        *owner = platform::ComPtr<IXMLDOMDocument2>(hold_.Get()->owner).Detach();
         return S_OK;
     }
 

@@ -20,8 +20,6 @@ class TreeReference
 public:
     // The caller holds the tree already: through a node object of it, or as its document.
     explicit TreeReference(Tree& tree) noexcept;
-
-    Tree& operator*() const noexcept { return *Get(); }
 };
 
 // Makes tree the current tree of owner.
