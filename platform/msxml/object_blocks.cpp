@@ -10,12 +10,23 @@ constexpr std::size_t kLargestKept = 256;
 constexpr std::size_t kClasses = kLargestKept / kGranule;
 constexpr std::size_t kKeptPerClass = 32;
 
-// Under AddressSanitizer every block goes back at once, so a late use is still seen.
+// Under AddressSanitizer every block goes back at once, so a late use is still seen
+// (GCC says so with a definition, Clang through __has_feature).
+constexpr bool address_sanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
 #else
-constexpr bool kKeepBlocks = true;
+    return false;
 #endif
+#else
+    return false;
+#endif
+}
+
+constexpr bool kKeepBlocks = !address_sanitizer();
 
 struct FreeBlock {
     FreeBlock* next;
