@@ -21,6 +21,8 @@
 #include <malloc.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +197,84 @@ void InitializeDomCalls(benchmark::State& state) {
                 });
             });
         });
+    }
+    SetItems(state);
+}
+
+// The floor under InitializeDomCalls: only the work its interfaces oblige a DOM to do
+// for the same calls. Each call that answers an object hands out a new heap object
+// (plain new/delete: the cheapest general allocator) with an atomic count of its own
+// and one atomic hold on the tree that keeps its document alive; each text answers a
+// new BSTR, filled from the tree's UTF-8. A list holds its nodes; nothing is looked up
+// or walked.
+struct HandedOut {
+    std::atomic<ULONG> references{1};
+    std::atomic<ULONG>* tree;
+    const void* node;
+
+    HandedOut(std::atomic<ULONG>& holds, const void* held) : tree(&holds), node(held) {
+        tree->fetch_add(1, std::memory_order_relaxed);
+    }
+};
+
+void Release(HandedOut* object) {
+    if (object->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        object->tree->fetch_sub(1, std::memory_order_acq_rel);
+        delete object;
+    }
+}
+
+HandedOut* HandOut(std::atomic<ULONG>& tree, const void* node) {
+    auto* object = new HandedOut(tree, node);
+    benchmark::DoNotOptimize(object);
+    return object;
+}
+
+void AnswerText(const std::string& text) {
+    Bstr answer(SysAllocStringLen(nullptr, static_cast<UINT>(text.size())));
+    std::copy(text.begin(), text.end(), answer.Get());
+    benchmark::DoNotOptimize(answer.Get());
+}
+
+void DomCallsFloor(benchmark::State& state) {
+    const Shape shape = ShapeOf(state);
+    std::vector<std::string> names, keys, values;
+    for (int s = 0; s < shape.sections; ++s) {
+        names.push_back("section" + std::to_string(s));
+        for (int p = 0; p < shape.params; ++p) {
+            keys.push_back(bench::GeneratedKey(p));
+            values.push_back(bench::GeneratedValue(s, p));
+        }
+    }
+    std::atomic<ULONG> tree{0};
+    for (auto _ : state) {
+        std::size_t param = 0;
+        HandedOut* sections = HandOut(tree, &names);
+        std::vector<const void*> section_nodes(names.size(), &names);
+        for (const std::string& name : names) {
+            HandedOut* section = HandOut(tree, &name);
+            HandedOut* map = HandOut(tree, section->node);
+            HandedOut* attribute = HandOut(tree, &name);
+            AnswerText(name);
+            Release(attribute);
+            Release(map);
+            HandedOut* params = HandOut(tree, &name);
+            std::vector<const void*> param_nodes(shape.params, &name);
+            for (int p = 0; p < shape.params; ++p, ++param) {
+                HandedOut* element = HandOut(tree, param_nodes[p]);
+                HandedOut* key_map = HandOut(tree, element->node);
+                HandedOut* key = HandOut(tree, &keys[param]);
+                AnswerText(keys[param]);
+                Release(key);
+                Release(key_map);
+                AnswerText(values[param]);
+                Release(element);
+            }
+            Release(params);
+            Release(section);
+        }
+        benchmark::DoNotOptimize(section_nodes.data());
+        Release(sections);
     }
     SetItems(state);
 }
@@ -387,6 +467,7 @@ void Shapes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(DomParse)->Apply(Shapes);
 BENCHMARK(Initialize)->Apply(Shapes);
 BENCHMARK(InitializeDomCalls)->Apply(Shapes);
+BENCHMARK(DomCallsFloor)->Apply(Shapes);
 BENCHMARK(FullRead)->Apply(Shapes);
 BENCHMARK(ParseInitializeRead)->Apply(Shapes);
 BENCHMARK(PugixmlParse)->Apply(Shapes);
@@ -406,6 +487,7 @@ const std::vector<bench::Ratio> kRatios = {
      "PugixmlBaseline/1000/100"},
     {"initialize/dom_parse", "Initialize/1000/100", "DomParse/1000/100"},
     {"initialize_dom_calls/dom_parse", "InitializeDomCalls/1000/100", "DomParse/1000/100"},
+    {"dom_calls_floor/dom_parse", "DomCallsFloor/1000/100", "DomParse/1000/100"},
     {"dom_parse/pugixml_parse", "DomParse/1000/100", "PugixmlParse/1000/100"},
     {"dom_parse/pugixml_parse_utf8", "DomParse/1000/100", "PugixmlParseUtf8/1000/100"},
     {"bytes_per_param", "MemoryPerParam/1000/100/iterations:1", ""},

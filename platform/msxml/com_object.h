@@ -3,6 +3,8 @@
 // (the DOM is reached through its vtables only).
 #pragma once
 
+#include "object_blocks.h"
+
 #include "platform/com_ptr.h"
 #include "platform/msxml.h"
 #include "platform/ref_counted.h"
@@ -75,6 +77,17 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                                      UINT*) override {
         return E_NOTIMPL;
+    }
+
+    // Made only by make_object; the blocks are kept per thread (object_blocks.h).
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+        return take_block(size);
+    }
+    static void* operator new(std::size_t) = delete;
+    static void operator delete(void* block, std::size_t size) noexcept { give_block(block, size); }
+    // For a constructor that throws: any block may go back to the global heap.
+    static void operator delete(void* block, const std::nothrow_t&) noexcept {
+        ::operator delete(block);
     }
 
 protected:

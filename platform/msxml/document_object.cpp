@@ -77,8 +77,12 @@ HRESULT DocumentObject::get_documentElement(IXMLDOMElement** element) {
 }
 
 void DocumentObject::install(std::shared_ptr<Tree> tree) {
-    self_.node = tree->xml;
-    self_.tree = std::move(tree);
+    install_tree(*tree, this);
+    self_ = NodeHandle{tree.get(), tree->xml, {}};
+    if (tree_) {
+        retire_tree(std::move(tree_));
+    }
+    tree_ = std::move(tree);
 }
 
 HRESULT DocumentObject::finish_load(std::shared_ptr<Tree> tree, ParseFailure failure,

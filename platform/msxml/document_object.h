@@ -118,7 +118,8 @@ private:
 
     void install(std::shared_ptr<Tree> tree);
 
-    NodeHandle self_; // the document node of the current tree
+    std::shared_ptr<Tree> tree_; // the current tree
+    NodeHandle self_;            // its document node
     ParseFailure last_failure_;
     std::u16string url_;
     SelectionSettings selection_;

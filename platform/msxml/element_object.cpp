@@ -6,7 +6,8 @@ namespace knobset::msxml {
 
 pugi::xml_attribute attribute_named(pugi::xml_node element, BSTR name) {
     const std::u16string_view wanted(name, SysStringLen(name));
-    for (auto attribute : element.attributes()) {
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         if (equals_utf16(attribute.name(), wanted)) {
             return attribute;
         }

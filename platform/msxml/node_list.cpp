@@ -12,10 +12,8 @@ HRESULT invalid_argument(REFIID iid) {
 
 } // namespace
 
-NodeList::NodeList(DocumentContext& document, std::shared_ptr<Tree> tree,
-                   std::vector<pugi::xml_node> nodes)
-    : owner_(document.document_interface()), document_(document), tree_(std::move(tree)),
-      nodes_(std::move(nodes)) {}
+NodeList::NodeList(DocumentContext& document, Tree& tree, std::vector<pugi::xml_node> nodes)
+    : tree_(tree), document_(document), nodes_(std::move(nodes)) {}
 
 HRESULT NodeList::get_item(LONG index, IXMLDOMNode** item) {
     if (!item) {
@@ -26,8 +24,8 @@ HRESULT NodeList::get_item(LONG index, IXMLDOMNode** item) {
         return S_FALSE;
     }
     return guarded(uuidof<IXMLDOMNodeList>(), [&] {
-        return wrap_node(document_, NodeHandle{tree_, nodes_[static_cast<std::size_t>(index)], {}},
-                         item);
+        return wrap_node(
+            document_, NodeHandle{tree_.Get(), nodes_[static_cast<std::size_t>(index)], {}}, item);
     });
 }
 
@@ -60,7 +58,7 @@ HRESULT NodeList::reset() {
 }
 
 AttributeMap::AttributeMap(DocumentContext& document, NodeHandle element)
-    : owner_(document.document_interface()), document_(document), element_(std::move(element)) {}
+    : hold_(*element.tree), document_(document), element_(element) {}
 
 // Listed on first use by position: a lookup by name needs no list.
 const std::vector<pugi::xml_attribute>& AttributeMap::attributes() {

@@ -10,8 +10,7 @@ namespace knobset::msxml {
 
 class NodeList final : public ComObject<IXMLDOMNodeList> {
 public:
-    NodeList(DocumentContext& document, std::shared_ptr<Tree> tree,
-             std::vector<pugi::xml_node> nodes);
+    NodeList(DocumentContext& document, Tree& tree, std::vector<pugi::xml_node> nodes);
 
     HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMNode** item) override;
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override;
@@ -22,9 +21,8 @@ public:
     }
 
 private:
-    platform::ComPtr<IXMLDOMDocument2> owner_;
+    TreeReference tree_;
     DocumentContext& document_;
-    std::shared_ptr<Tree> tree_;
     std::vector<pugi::xml_node> nodes_;
     std::size_t cursor_ = 0;
 };
@@ -58,7 +56,7 @@ private:
     HRESULT hand_out(pugi::xml_attribute attribute, IXMLDOMNode** item);
     const std::vector<pugi::xml_attribute>& attributes();
 
-    platform::ComPtr<IXMLDOMDocument2> owner_;
+    TreeReference hold_;
     DocumentContext& document_;
     NodeHandle element_;
     std::vector<pugi::xml_attribute> attributes_;

@@ -6,6 +6,7 @@
 #include "com_object.h"
 #include "error_info.h"
 #include "node_operations.h"
+#include "tree_reference.h"
 
 #include "platform/out_of_memory.h"
 
@@ -174,23 +175,23 @@ protected:
     HRESULT unsupported() { return not_supported(uuidof<Interface>()); }
 };
 
-// A node of a tree other than its root: it keeps its document (and so its tree) alive.
+// A node of a tree other than its root: it keeps its tree (and so its document) alive.
 template <class Interface>
 class TreeNodeObject : public NodeObject<Interface> {
 public:
     TreeNodeObject(DocumentContext& document, NodeHandle handle)
-        : owner_(document.document_interface()), document_(document), handle_(std::move(handle)) {}
+        : hold_(*handle.tree), document_(document), handle_(handle) {}
 
 protected:
     const NodeHandle& handle() const override { return handle_; }
     DocumentContext& document() const override { return document_; }
     HRESULT owner_document(IXMLDOMDocument** owner) override {
-        *owner = platform::ComPtr<IXMLDOMDocument2>(owner_).Detach();
+        *owner = platform::ComPtr<IXMLDOMDocument2>(hold_.Get()->owner).Detach();
         return S_OK;
     }
 
 private:
-    platform::ComPtr<IXMLDOMDocument2> owner_;
+    TreeReference hold_;
     DocumentContext& document_;
     NodeHandle handle_;
 };

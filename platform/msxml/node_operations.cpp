@@ -89,7 +89,7 @@ HRESULT hand_out_node(DocumentContext& document, const NodeHandle& handle, pugi:
 
 HRESULT hand_out_list(DocumentContext& document, const NodeHandle& handle,
                       std::vector<pugi::xml_node> nodes, IXMLDOMNodeList** out) {
-    auto list = make_object<NodeList>(document, handle.tree, std::move(nodes));
+    auto list = make_object<NodeList>(document, *handle.tree, std::move(nodes));
     if (!list) {
         return E_OUTOFMEMORY;
     }
@@ -292,7 +292,7 @@ HRESULT get_nodeTypeString(const NodeHandle& handle, BSTR* type) {
 
 HRESULT get_text(DocumentContext& document, const NodeHandle& handle, BSTR* text) {
     if (handle.attribute) {
-        return string_result(handle.attribute.value(), text);
+        return to_bstr(handle.attribute.value(), text);
     }
     std::string storage;
     return string_result(

@@ -65,14 +65,40 @@ std::optional<Step> parse_step(std::string_view text) {
     return step;
 }
 
-std::string_view local_name(std::string_view qualified) {
-    const auto colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+// A qualified name split at its first colon, from one walk of pugixml's NUL-terminated
+// text; no prefix without a colon.
+struct QualifiedName {
+    std::string_view whole;
+    std::string_view prefix;
+    std::string_view local;
+};
+
+QualifiedName split_name(const char* name) {
+    std::size_t length = 0;
+    std::size_t colon = std::string_view::npos;
+    for (; name[length] != '\0'; ++length) {
+        if (name[length] == ':' && colon == std::string_view::npos) {
+            colon = length;
+        }
+    }
+    const std::string_view whole(name, length);
+    if (colon == std::string_view::npos) {
+        return {whole, {}, whole};
+    }
+    return {whole, whole.substr(0, colon), whole.substr(colon + 1)};
 }
 
-std::string_view prefix_of(std::string_view qualified) {
-    const auto colon = qualified.find(':');
-    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+// Names are short: a loop compares them sooner than a call would.
+bool same_name(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t at = 0; at < left.size(); ++at) {
+        if (left[at] != right[at]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const std::string* declared_uri(const SelectionSettings& settings, std::string_view prefix) {
@@ -98,7 +124,11 @@ bool declares_prefix(std::string_view attribute, std::string_view prefix) {
 std::optional<std::string_view> own_declaration(pugi::xml_node element, std::string_view prefix) {
     for (auto attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute()) {
-        if (declares_prefix(attribute.name(), prefix)) {
+        const char* name = attribute.name();
+        if (name[0] != 'x') {
+            continue; // most attributes are no declaration: no need to measure them
+        }
+        if (declares_prefix(name, prefix)) {
             return std::string_view(attribute.value());
         }
     }
@@ -110,51 +140,54 @@ std::optional<std::string_view> own_declaration(pugi::xml_node element, std::str
 class StepTest {
 public:
     StepTest(const Step& step, const std::string* uri, bool xpath, pugi::xml_node parent)
-        : step_(step), uri_(uri), xpath_(xpath), parent_(parent) {}
+        : step_(step), uri_(uri), wanted_uri_(uri ? std::string_view(*uri) : std::string_view()),
+          xpath_(xpath), parent_(parent) {}
 
     bool matches(pugi::xml_node element) {
-        const std::string_view name(element.name());
+        const auto name = split_name(element.name());
         const bool any_local = step_.local == "*";
         if (uri_) {
-            return (any_local || local_name(name) == step_.local) &&
-                   uri_of(element, prefix_of(name)) == *uri_;
+            return (any_local || same_name(name.local, step_.local)) &&
+                   has_wanted_uri(element, name.prefix);
         }
         if (step_.prefix.empty() && any_local) {
             return true;
         }
         if (xpath_) {
-            return local_name(name) == step_.local && uri_of(element, prefix_of(name)).empty();
+            return same_name(name.local, step_.local) && has_wanted_uri(element, name.prefix);
         }
         if (step_.prefix.empty()) {
-            return name == step_.local;
+            return same_name(name.whole, step_.local);
         }
-        return prefix_of(name) == step_.prefix && local_name(name) == step_.local &&
-               name.size() == step_.prefix.size() + 1 + step_.local.size();
+        return same_name(name.prefix, step_.prefix) && same_name(name.local, step_.local);
     }
 
 private:
-    std::string_view uri_of(pugi::xml_node element, std::string_view prefix) {
+    // Whether the element's name with that prefix is in the step's namespace (none when
+    // the step has no URI). Siblings share what they inherit, so that answer is kept.
+    bool has_wanted_uri(pugi::xml_node element, std::string_view prefix) {
         if (prefix == "xml") {
-            return xml_namespace;
+            return wanted_uri_ == xml_namespace;
         }
         if (auto own = own_declaration(element, prefix)) {
-            return *own;
+            return *own == wanted_uri_;
         }
-        if (!looked_up_ || inherited_prefix_ != prefix) {
+        if (!looked_up_ || !same_name(inherited_prefix_, prefix)) {
             inherited_prefix_ = prefix;
-            inherited_ = namespace_uri(parent_, prefix);
+            inherits_wanted_ = namespace_uri(parent_, prefix) == wanted_uri_;
             looked_up_ = true;
         }
-        return inherited_;
+        return inherits_wanted_;
     }
 
     const Step& step_;
     const std::string* uri_;
+    std::string_view wanted_uri_;
     bool xpath_;
     pugi::xml_node parent_;
     bool looked_up_ = false;
     std::string_view inherited_prefix_;
-    std::string_view inherited_;
+    bool inherits_wanted_ = false;
 };
 
 } // namespace

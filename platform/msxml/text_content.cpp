@@ -139,13 +139,20 @@ std::string_view text_content(const Tree& tree, pugi::xml_node node, bool preser
         builder.add(node, preserve_in_scope(tree, node.parent()));
         return builder.finish();
     }
+    const bool element = node.type() == pugi::node_element;
+    const bool preserved = element && preserve_in_scope(tree, node);
+    // The common element of one text child: that child's text, with no walk.
+    const auto first = node.first_child();
+    if (element && first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
+        builder.add(first, preserved);
+        return builder.finish();
+    }
     // The walk is a loop. Preservation, once declared, holds for the whole subtree, so
     // the depth at which it began is all that needs keeping.
     std::size_t depth = 0;
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::size_t preserved_from =
-        node.type() == pugi::node_element && preserve_in_scope(tree, node) ? 0 : none;
-    for (auto current = node.first_child(); current;) {
+    std::size_t preserved_from = preserved ? 0 : none;
+    for (auto current = first; current;) {
         if (carries_text(current)) {
             builder.add(current, preserved_from != none);
         }

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "platform/automation.h"
+#include "platform/msxml.h"
 
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +21,12 @@ struct Tree {
     // Whether any element has an xml:space attribute; without one, text needs no
     // look at its ancestors.
     bool space_declared = false;
+
+    // Kept by tree_reference.cpp: twice the node objects that hold the tree, plus one
+    // while it is its document's current tree.
+    std::atomic<std::uintptr_t> holds{0};
+    IXMLDOMDocument2* owner = nullptr;
+    std::shared_ptr<Tree> retired_self; // the tree's owner once its document let it go
 };
 
 // What IXMLDOMParseError reports about the last load; code 0 after a good one.
@@ -31,9 +40,10 @@ struct ParseFailure {
     LONG file_position = 0;
 };
 
-// A node of a tree, or one attribute of an element (then node is its element).
+// A node of a tree, or one attribute of an element (then node is its element). It owns
+// nothing: the object that holds it keeps the tree alive (tree_reference.h).
 struct NodeHandle {
-    std::shared_ptr<Tree> tree;
+    Tree* tree = nullptr;
     pugi::xml_node node;
     pugi::xml_attribute attribute;
 };

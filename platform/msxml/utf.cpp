@@ -32,6 +32,18 @@ std::size_t decode_into(std::string_view text, char16_t* out, std::size_t capaci
     return written;
 }
 
+// A BSTR of text that is all ASCII: each byte is its own code unit.
+HRESULT ascii_bstr(std::string_view text, BSTR* out) {
+    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+    if (!result) {
+        return E_OUTOFMEMORY;
+    }
+    std::copy(text.begin(), text.end(), result);
+    result[text.size()] = u'\0';
+    *out = result;
+    return S_OK;
+}
+
 } // namespace
 
 std::optional<std::string> to_utf8(std::u16string_view text) {
@@ -45,20 +57,27 @@ std::u16string to_utf16(std::string_view text) {
 }
 
 HRESULT to_bstr(std::string_view text, BSTR* out) {
-    const auto ascii = ascii_prefix(text);
-    const auto length = ascii == text.size() ? ascii : utf16_length(text);
+    if (ascii_prefix(text) == text.size()) {
+        return ascii_bstr(text, out); // the common case: one pass
+    }
+    const auto length = utf16_length(text);
     BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
     if (!result) {
         return E_OUTOFMEMORY;
     }
-    if (ascii == text.size()) {
-        std::copy(text.begin(), text.end(), result); // the common case: one pass
-        result[length] = u'\0';
-    } else {
-        result[decode_into(text, result, length)] = u'\0';
-    }
+    result[decode_into(text, result, length)] = u'\0';
     *out = result;
     return S_OK;
+}
+
+HRESULT to_bstr(const char* text, BSTR* out) {
+    std::size_t length = 0;
+    unsigned char bits = 0;
+    for (; text[length] != '\0'; ++length) {
+        bits |= static_cast<unsigned char>(text[length]);
+    }
+    const std::string_view whole(text, length);
+    return bits < 0x80 ? ascii_bstr(whole, out) : to_bstr(whole, out);
 }
 
 HRESULT to_bstr(std::u16string_view text, BSTR* out) {
@@ -98,6 +117,21 @@ bool equals_utf16(std::string_view utf8, std::u16string_view utf16) {
         ++at;
     });
     return same && at == utf16.size();
+}
+
+bool equals_utf16(const char* utf8, std::u16string_view utf16) {
+    for (std::size_t at = 0;; ++at) {
+        const auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte == 0) {
+            return at == utf16.size();
+        }
+        if (byte >= 0x80) {
+            return equals_utf16(std::string_view(utf8 + at), utf16.substr(at));
+        }
+        if (at == utf16.size() || utf16[at] != byte) {
+            return false;
+        }
+    }
 }
 
 } // namespace knobset::msxml

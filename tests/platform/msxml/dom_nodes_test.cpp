@@ -120,6 +120,44 @@ TEST(AttributeMap, LooksUpByQualifiedNameAndAnswersFalseWhenAbsent) {
     EXPECT_EQ(attributes->getNamedItem(nullptr, &item), E_INVALIDARG);
 }
 
+// Names that share a start, differ only past it or hold characters beyond ASCII: each
+// finds its own attribute and no other, and its text reads back whole.
+TEST(AttributeMap, NamesAreComparedWhole) {
+    auto document = new_document(CLSID_DOMDocument60);
+    ASSERT_TRUE(load_xml(document.Get(), "<r a='1' ab='2' \xC3\xA9='3' a\xC3\xA9='\xE2\x82\xAC"
+                                         "4' "
+                                         "\xE2\x82\xACx='5'/>"));
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    ASSERT_EQ(root_of(document.Get())->get_attributes(attributes.Put()), S_OK);
+    const struct {
+        std::string_view name;
+        std::string_view text; // empty: no such attribute
+    } cases[] = {
+        {"a", "1"},
+        {"ab", "2"},
+        {"\xC3\xA9", "3"},
+        {"a\xC3\xA9", "\xE2\x82\xAC"
+                      "4"},
+        {"\xE2\x82\xACx", "5"},
+        {"abc", ""},
+        {"b", ""},
+        {"\xC3\xA9x", ""},
+        {"a\xC3\xA8", ""},
+        {"\xE2\x82\xAC", ""},
+        {"", ""},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(std::string(name));
+        const Text wanted(wide(name));
+        ComPtr<IXMLDOMNode> attribute;
+        ASSERT_EQ(attributes->getNamedItem(wanted.Get(), attribute.Put()),
+                  text.empty() ? S_FALSE : S_OK);
+        if (!text.empty()) {
+            EXPECT_EQ(text_of(attribute.Get()), text);
+        }
+    }
+}
+
 TEST(AttributeMap, ElementsOnly) {
     auto document = new_document(CLSID_DOMDocument60);
     ASSERT_TRUE(load_xml(document.Get(), "<r>t</r>"));

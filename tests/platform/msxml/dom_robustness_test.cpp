@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include <thread>
+#include <vector>
+
 namespace knobset::msxml_test {
 namespace {
 
@@ -326,6 +329,135 @@ TEST(Lifetime, NodesKeepTheirDocumentAndTree) {
     ComPtr<IXMLDOMElement> root;
     ASSERT_EQ(owner->get_documentElement(root.Put()), S_OK);
     EXPECT_EQ(text_of(as_node(root.Get()).Get()), "second");
+}
+
+ComPtr<IXMLDOMNode> named_attribute(IXMLDOMNode* element, std::string_view name) {
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    EXPECT_EQ(element->get_attributes(attributes.Put()), S_OK);
+    const Text wanted(wide(name));
+    ComPtr<IXMLDOMNode> attribute;
+    EXPECT_EQ(attributes->getNamedItem(wanted.Get(), attribute.Put()), S_OK);
+    return attribute;
+}
+
+// A node that the object kept reaches: a list's first item, a map's attribute "k", or
+// the object itself.
+ComPtr<IXMLDOMNode> node_through(const ComPtr<IUnknown>& kept) {
+    ComPtr<IXMLDOMNode> node;
+    ComPtr<IXMLDOMNodeList> list;
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    if (kept.As(list) == S_OK) {
+        EXPECT_EQ(list->get_item(0, node.Put()), S_OK);
+    } else if (kept.As(attributes) == S_OK) {
+        const Text key(OLESTR("k"));
+        EXPECT_EQ(attributes->getNamedItem(key.Get(), node.Put()), S_OK);
+    } else {
+        EXPECT_EQ(kept.As(node), S_OK);
+    }
+    return node;
+}
+
+// Every kind of object a tree hands out keeps that tree, and its document, after the
+// document has loaded another and the client has let the document go.
+TEST(Lifetime, EveryKindOfObjectKeepsItsTree) {
+    const struct {
+        const char* kind;
+        ComPtr<IUnknown> (*obtain)(IXMLDOMDocument2* document);
+        std::string_view text;
+    } cases[] = {
+        {"element",
+         [](IXMLDOMDocument2* document) { return ComPtr<IUnknown>(single(document, "r/a").Get()); },
+         "first"},
+        {"node list",
+         [](IXMLDOMDocument2* document) {
+             const Text pattern(OLESTR("r/a"));
+             ComPtr<IXMLDOMNodeList> list;
+             EXPECT_EQ(document->selectNodes(pattern.Get(), list.Put()), S_OK);
+             return ComPtr<IUnknown>(list.Get());
+         },
+         "first"},
+        {"attribute map",
+         [](IXMLDOMDocument2* document) {
+             ComPtr<IXMLDOMNamedNodeMap> attributes;
+             EXPECT_EQ(single(document, "r")->get_attributes(attributes.Put()), S_OK);
+             return ComPtr<IUnknown>(attributes.Get());
+         },
+         "v"},
+        {"attribute",
+         [](IXMLDOMDocument2* document) {
+             return ComPtr<IUnknown>(named_attribute(single(document, "r").Get(), "k").Get());
+         },
+         "v"},
+        {"text node",
+         [](IXMLDOMDocument2* document) {
+             ComPtr<IXMLDOMNode> text;
+             EXPECT_EQ(single(document, "r/a")->get_firstChild(text.Put()), S_OK);
+             return ComPtr<IUnknown>(text.Get());
+         },
+         "first"},
+    };
+    for (const auto& [kind, obtain, text] : cases) {
+        SCOPED_TRACE(kind);
+        auto document = new_document(CLSID_DOMDocument60);
+        ASSERT_TRUE(load_xml(document.Get(), "<r k='v'><a>first</a></r>"));
+        const ComPtr<IUnknown> kept = obtain(document.Get());
+        ASSERT_TRUE(kept);
+        ASSERT_TRUE(load_xml(document.Get(), "<s>second</s>"));
+        document.Reset();
+
+        const auto node = node_through(kept);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(text_of(node.Get()), text);
+        ComPtr<IXMLDOMDocument> owner;
+        ASSERT_EQ(node->get_ownerDocument(owner.Put()), S_OK);
+        ComPtr<IXMLDOMElement> root;
+        ASSERT_EQ(owner->get_documentElement(root.Put()), S_OK);
+        EXPECT_EQ(text_of(as_node(root.Get()).Get()), "second");
+    }
+}
+
+// The last holders of a tree go on other threads while the document loads new trees and
+// lets the old ones go: each tree is freed once, after its last reader (the sanitizer
+// builds see a double free or a late read).
+TEST(Lifetime, TreesLetGoWhileOtherThreadsReleaseTheirNodes) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    auto document = new_document(CLSID_DOMDocument60);
+    std::string xml = "<r>";
+    for (int i = 0; i < kThreads; ++i) {
+        xml += "<a k='v" + std::to_string(i) + "'>t" + std::to_string(i) + "</a>";
+    }
+    xml += "</r>";
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(load_xml(document.Get(), xml));
+        const Text pattern(OLESTR("r/a"));
+        ComPtr<IXMLDOMNodeList> list;
+        ASSERT_EQ(document->selectNodes(pattern.Get(), list.Put()), S_OK);
+        std::vector<ComPtr<IXMLDOMNode>> nodes(kThreads);
+        for (int i = 0; i < kThreads; ++i) {
+            ASSERT_EQ(list->get_item(i, nodes[i].Put()), S_OK);
+        }
+        list.Reset();
+        std::vector<std::string> read(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                auto node = std::move(nodes[i]);
+                read[i] = text_of(named_attribute(node.Get(), "k").Get()) + text_of(node.Get());
+            });
+        }
+        ASSERT_TRUE(load_xml(document.Get(), "<s/>"));
+        if (round % 2 == 1) {
+            document.Reset();
+            document = new_document(CLSID_DOMDocument60);
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        for (int i = 0; i < kThreads; ++i) {
+            EXPECT_EQ(read[i], "v" + std::to_string(i) + "t" + std::to_string(i));
+        }
+    }
 }
 
 TEST(ClassObject, ServesEveryDocumentClassAndNothingElse) {
