@@ -136,6 +136,8 @@ protected:
         EXPECT_EQ(probe.reply(), E_NOINTERFACE);
         probe.send_frame(frame(FrameKind::query, exported_.object, IID_ITrnKnobset, std::nullopt));
         EXPECT_EQ(probe.reply(), S_OK);
+        // Nobody unmarshalled the data: its reference goes back now, not when it expires.
+        EXPECT_EQ(knobset::test::release_from_text(marshalled_), S_OK);
     }
 
     const knobset::Configuration configuration_ = knobset::Configuration::load(fixture);
