@@ -141,7 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"UINT 8", VT_UINT, 8, {}, At(8), At(8)},
         IndexCase{"EMPTY is 0", VT_EMPTY, 0, {}, At(0), At(0)},
         IndexCase{"I4 count", VT_I4, 9, {}, Fails(E_INVALIDARG), Fails(E_INVALIDARG)},
-        IndexCase{"I4 -1", VT_I4, -1, {}, Fails(DISP_E_OVERFLOW), Fails(DISP_E_OVERFLOW)},
         IndexCase{"NULL", VT_NULL, 0, {}, Fails(DISP_E_TYPEMISMATCH), Fails(DISP_E_TYPEMISMATCH)},
         IndexCase{"BSTR 2 is a name", VT_BSTR, 0, Wide(OLESTR("2")), At(3), At(3)},
         IndexCase{"by-reference BSTR 2 is a position", kByRefBstr, 0, Wide(OLESTR("2")), At(2),

@@ -25,7 +25,7 @@ void PrintTo(const PositionCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// The case's value, made the case's kind by the conversion itself.
+// The case's value, made the case's kind by the conversion itself (empty holds none).
 VARIANT IndexOf(const PositionCase& c) {
     VARIANT value;
     VariantInit(&value);
@@ -33,7 +33,9 @@ VARIANT IndexOf(const PositionCase& c) {
     value.llVal = c.value;
     VARIANT index;
     VariantInit(&index);
-    EXPECT_EQ(VariantChangeType(&index, &value, 0, c.vt), S_OK);
+    if (c.vt != VT_EMPTY) {
+        EXPECT_EQ(VariantChangeType(&index, &value, 0, c.vt), S_OK);
+    }
     return index;
 }
 
