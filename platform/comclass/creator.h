@@ -11,14 +11,15 @@ namespace comclass {
 
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
-// The one way an object comes to life. On success created is the object, with a count
-// of zero; on failure it is null and nothing is left of the object.
+// The allocation alone; null when memory runs out.
 template <class Object, class... Args>
 Object* NewObject(Args... args) noexcept {
     return knobset::platform::IfOutOfMemory([&] { return new Object(args...); },
                                             []() noexcept -> Object* { return nullptr; });
 }
 
+// On success created is the object, with a count of zero; on failure it is null and
+// nothing is left of the object.
 template <class Object, class... Args>
 HRESULT CreateObject(Object*& created, Args... args) noexcept {
     created = NewObject<Object>(args...);
