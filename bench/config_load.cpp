@@ -279,6 +279,41 @@ void DomCallsFloor(benchmark::State& state) {
     SetItems(state);
 }
 
+// The object model's share of Initialize, without the DOM: the sections and params
+// built from texts already read, as the loader builds them, and released again.
+void BuildModel(benchmark::State& state) {
+    const Shape shape = ShapeOf(state);
+    std::vector<Wide> names;
+    std::vector<Wide> keys;
+    std::vector<Wide> values;
+    for (int s = 0; s < shape.sections; ++s) {
+        names.push_back(Utf16(("section" + std::to_string(s)).c_str()));
+        for (int p = 0; p < shape.params; ++p) {
+            values.push_back(Utf16(bench::GeneratedValue(s, p).c_str()));
+        }
+    }
+    for (int p = 0; p < shape.params; ++p) {
+        keys.push_back(Utf16(bench::GeneratedKey(p).c_str()));
+    }
+    for (auto _ : state) {
+        ComPtr<comclass::ComObject<CTrnKnobsetSections>> sections;
+        comclass::MakeComObject(sections);
+        sections->Reserve(names.size());
+        auto value = values.begin();
+        for (const Wide& name : names) {
+            ComPtr<comclass::ComObject<CTrnKnobsetParams>> params;
+            comclass::MakeComObject(params);
+            params->Reserve(keys.size());
+            for (const Wide& key : keys) {
+                params->AddParam(key, *value++);
+            }
+            sections->AddSection(name, params.Get());
+        }
+        benchmark::DoNotOptimize(sections.Get());
+    }
+    SetItems(state);
+}
+
 void FullRead(benchmark::State& state) {
     const Bstr text = MakeBstr(Utf16(Generate(ShapeOf(state)).c_str()));
     const ComPtr<ITrnKnobset> knobset = Load(Parse(text).Get());
@@ -468,6 +503,7 @@ BENCHMARK(DomParse)->Apply(Shapes);
 BENCHMARK(Initialize)->Apply(Shapes);
 BENCHMARK(InitializeDomCalls)->Apply(Shapes);
 BENCHMARK(DomCallsFloor)->Apply(Shapes);
+BENCHMARK(BuildModel)->Apply(Shapes);
 BENCHMARK(FullRead)->Apply(Shapes);
 BENCHMARK(ParseInitializeRead)->Apply(Shapes);
 BENCHMARK(PugixmlParse)->Apply(Shapes);
@@ -488,6 +524,7 @@ const std::vector<bench::Ratio> kRatios = {
     {"initialize/dom_parse", "Initialize/1000/100", "DomParse/1000/100"},
     {"initialize_dom_calls/dom_parse", "InitializeDomCalls/1000/100", "DomParse/1000/100"},
     {"dom_calls_floor/dom_parse", "DomCallsFloor/1000/100", "DomParse/1000/100"},
+    {"build_model/dom_parse", "BuildModel/1000/100", "DomParse/1000/100"},
     {"dom_parse/pugixml_parse", "DomParse/1000/100", "PugixmlParse/1000/100"},
     {"dom_parse/pugixml_parse_utf8", "DomParse/1000/100", "PugixmlParseUtf8/1000/100"},
     {"bytes_per_param", "MemoryPerParam/1000/100/iterations:1", ""},

@@ -27,7 +27,7 @@ knobset::platform::ComPtr<CTrnKnobsetParam::Object> CTrnKnobsetParam::Create(Wid
         throw CAtlException(E_OUTOFMEMORY);
     }
     Object* object = ::new (block) Object();
-    if (const HRESULT hr = object->Construct(); FAILED(hr)) {
+    if (const HRESULT hr = object->ConstructOwned(); FAILED(hr)) {
         delete object;
         throw hr;
     }
@@ -36,7 +36,7 @@ knobset::platform::ComPtr<CTrnKnobsetParam::Object> CTrnKnobsetParam::Create(Wid
     object->m_text = text;
     object->m_keyLength = static_cast<std::uint32_t>(key.size());
     object->m_valueLength = static_cast<std::uint32_t>(value.size());
-    return knobset::platform::ComPtr<Object>(object);
+    return knobset::platform::ComPtr<Object>::Adopt(object);
 }
 
 HRESULT CTrnKnobsetParam::get_Key(BSTR* key) {

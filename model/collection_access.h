@@ -10,6 +10,7 @@
 #include "result_throw.h"
 
 #include <memory>
+#include <optional>
 
 namespace knobset::model {
 
@@ -38,9 +39,28 @@ void NewEnumerator(const ItemList<Item>& items, IUnknown** enumerator) {
         created->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(enumerator)));
 }
 
+// The position of an index of the kinds hosts pass most, read in place: the same
+// answer VariantChangeType gives, without a copy or a conversion. None for any other
+// kind or value.
+inline std::optional<UINT> PlainPositionOf(const VARIANT& index) noexcept {
+    switch (index.vt) {
+    case VT_I4:
+        return index.lVal >= 0 ? std::optional<UINT>(static_cast<UINT>(index.lVal)) : std::nullopt;
+    case VT_I2:
+        return index.iVal >= 0 ? std::optional<UINT>(static_cast<UINT>(index.iVal)) : std::nullopt;
+    case VT_UINT:
+        return index.uintVal;
+    default:
+        return std::nullopt;
+    }
+}
+
 // A position index: anything VariantChangeType turns into VT_UINT. A copy or conversion
 // that fails is raised as _com_error.
 inline UINT PositionOf(VARIANT& index) {
+    if (const std::optional<UINT> position = PlainPositionOf(index)) {
+        return *position;
+    }
     platform::UniqueVariant copy;
     if (const HRESULT hr = VariantCopy(copy.Put(), &index); FAILED(hr)) {
         throw _com_error(hr);
@@ -56,11 +76,12 @@ inline UINT PositionOf(VARIANT& index) {
     return converted->uintVal;
 }
 
-// A reference for the caller, through QueryInterface; its failure is thrown.
+// A reference for the caller. The item is the collection's own object, so its interface
+// is a cast away; no QueryInterface needed.
 template <class ItemInterface, class Object>
-void HandOut(Object* item, ItemInterface** result) {
-    ThrowResultIfFailed(
-        item->QueryInterface(uuidof<ItemInterface>(), reinterpret_cast<void**>(result)));
+void HandOut(Object* item, ItemInterface** result) noexcept {
+    item->AddRef();
+    *result = item;
 }
 
 } // namespace knobset::model

@@ -51,6 +51,14 @@ public:
         this->InternalRelease();
         return result;
     }
+
+    // As Construct, but the reference held for FinalConstruct stays, for the creator to
+    // adopt: a new object needs no interlocked step before it is handed out. On failure
+    // the creator deletes the object.
+    HRESULT ConstructOwned() noexcept {
+        this->InternalFirstRef();
+        return RunFinalConstruct(*this);
+    }
 };
 
 // Counts in the module's lock count for as long as it exists.

@@ -11,12 +11,18 @@ namespace comclass {
 
 using InstanceCreatorFunction = HRESULT (*)(IUnknown* outer, REFIID riid, void** object);
 
-// The one way an object comes to life. On success created is the object, with a count
-// of zero; on failure it is null and nothing is left of the object.
+// The allocation alone; null when memory runs out.
+template <class Object, class... Args>
+Object* NewObject(Args... args) noexcept {
+    return knobset::platform::IfOutOfMemory([&] { return new Object(args...); },
+                                            []() noexcept -> Object* { return nullptr; });
+}
+
+// On success created is the object, with a count of zero; on failure it is null and
+// nothing is left of the object.
 template <class Object, class... Args>
 HRESULT CreateObject(Object*& created, Args... args) noexcept {
-    created = knobset::platform::IfOutOfMemory([&] { return new Object(args...); },
-                                               []() noexcept -> Object* { return nullptr; });
+    created = NewObject<Object>(args...);
     if (!created) {
         return E_OUTOFMEMORY;
     }
@@ -58,11 +64,15 @@ struct InstanceCreator {
 template <class T>
 HRESULT MakeComObject(knobset::platform::ComPtr<ComObject<T>>& result) noexcept {
     result.Reset();
-    ComObject<T>* object = nullptr;
-    if (HRESULT hr = CreateObject(object); FAILED(hr)) {
+    ComObject<T>* object = NewObject<ComObject<T>>();
+    if (!object) {
+        return E_OUTOFMEMORY;
+    }
+    if (const HRESULT hr = object->ConstructOwned(); FAILED(hr)) {
+        delete object;
         return hr;
     }
-    result = knobset::platform::ComPtr<ComObject<T>>(object);
+    result = knobset::platform::ComPtr<ComObject<T>>::Adopt(object);
     return S_OK;
 }
 

@@ -14,7 +14,9 @@ class AtomicCount {
 public:
     ULONG Increment() noexcept { return static_cast<ULONG>(InterlockedIncrement(&m_value)); }
     ULONG Decrement() noexcept { return static_cast<ULONG>(InterlockedDecrement(&m_value)); }
-    void Set(LONG value) noexcept { InterlockedExchange(&m_value, value); }
+    // Only while no other thread can reach the count: before the object is handed out,
+    // or once it has reached zero. Then a plain store is enough.
+    void Store(LONG value) noexcept { m_value = value; }
 
 private:
     LONG volatile m_value = 0;
@@ -24,7 +26,7 @@ class PlainCount {
 public:
     ULONG Increment() noexcept { return ++m_value; }
     ULONG Decrement() noexcept { return --m_value; }
-    void Set(LONG value) noexcept { m_value = static_cast<ULONG>(value); }
+    void Store(LONG value) noexcept { m_value = static_cast<ULONG>(value); }
 
 private:
     ULONG m_value = 0;
@@ -52,9 +54,12 @@ public:
     ULONG InternalAddRef() noexcept { return m_refs.Increment(); }
     ULONG InternalRelease() noexcept { return m_refs.Decrement(); }
 
+    // The reference of the object's creator, before anyone else can see the object.
+    void InternalFirstRef() noexcept { m_refs.Store(1); }
+
     // Once the count has reached zero: any AddRef/Release pair made while the object is
     // torn down must not bring it to zero again.
-    void StabilizeForDestruction() noexcept { m_refs.Set(1); }
+    void StabilizeForDestruction() noexcept { m_refs.Store(1); }
 
 private:
     Count m_refs;
