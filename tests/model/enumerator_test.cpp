@@ -1,6 +1,6 @@
 // The VARIANT enumerator on its own: Next, Skip, Reset and Clone over a copied array.
 #include "comclass/enum_variant.h"
-#include "counted_object.h"
+#include "counted_unknown.h"
 #include "model_support.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ TEST(Enumerator, CloneContinuesFromThePositionAndAdvancesAlone) {
 }
 
 TEST(Enumerator, CopiesAreIndependentOfTheSourceAndReleased) {
-    CountedObject object;
+    test::CountedUnknown object;
     VARIANT source;
     source.vt = VT_UNKNOWN;
     source.punkVal = &object;
@@ -173,18 +173,18 @@ TEST(Enumerator, CopiesAreIndependentOfTheSourceAndReleased) {
         ComPtr<EnumVariant> enumerator = EnumVariant::Create();
         ASSERT_EQ(enumerator->Init(&source, &source + 1, nullptr, comclass::EnumeratorCopyMode),
                   S_OK);
-        EXPECT_EQ(object.References(), 1u) << "the enumerator's own copy";
+        EXPECT_EQ(object.references(), 1u) << "the enumerator's own copy";
         Variant handedOut;
         ULONG fetched = 0;
         ASSERT_EQ(enumerator->Next(1, handedOut.Address(), &fetched), S_OK);
         EXPECT_EQ(handedOut->punkVal, &object);
-        EXPECT_EQ(object.References(), 2u) << "and the caller's";
+        EXPECT_EQ(object.references(), 2u) << "and the caller's";
     }
-    EXPECT_EQ(object.References(), 0u);
+    EXPECT_EQ(object.references(), 0u);
 }
 
 TEST(Enumerator, FailedCopyAtInitialisationKeepsNothing) {
-    CountedObject object;
+    test::CountedUnknown object;
     VARIANT source[2];
     source[0].vt = VT_UNKNOWN;
     source[0].punkVal = &object;
@@ -192,7 +192,7 @@ TEST(Enumerator, FailedCopyAtInitialisationKeepsNothing) {
     ComPtr<EnumVariant> enumerator = EnumVariant::Create();
     EXPECT_EQ(enumerator->Init(source, source + 2, nullptr, comclass::EnumeratorCopyMode),
               DISP_E_BADVARTYPE);
-    EXPECT_EQ(object.References(), 0u);
+    EXPECT_EQ(object.references(), 0u);
     VARIANT slot;
     EXPECT_EQ(enumerator->Next(1, &slot, nullptr), E_FAIL);
 }

@@ -1,5 +1,5 @@
 // Initialize and get_Sections over real DOM documents, and over DOM objects that fail.
-#include "counted_object.h"
+#include "counted_unknown.h"
 #include "fake_dom.h"
 #include "model_support.h"
 
@@ -135,9 +135,9 @@ TEST(Loader, SectionsAreOneCollectionBeforeAndAfterLoading) {
 TEST(Loader, ArgumentsThatAreNoNodeOrNoPointer) {
     const ComPtr<ITrnKnobset> knobset = NewKnobset();
     EXPECT_EQ(Initialize(knobset.Get(), nullptr), E_INVALIDARG);
-    CountedObject notANode;
+    test::CountedUnknown notANode;
     EXPECT_EQ(Initialize(knobset.Get(), &notANode), E_NOINTERFACE);
-    EXPECT_EQ(notANode.References(), 0u);
+    EXPECT_EQ(notANode.references(), 0u);
     EXPECT_EQ(knobset->get_Sections(nullptr), E_POINTER);
     EXPECT_EQ(Listing(knobset.Get()), "");
 }

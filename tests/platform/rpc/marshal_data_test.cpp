@@ -46,7 +46,7 @@ private:
 };
 
 TEST_F(MarshalData, StrongTableDataUnmarshalsRepeatedlyAndKeepsTheObjectUntilReleased) {
-    Counted object;
+    Counted object{1};
     const auto stream = marshalled(&object, MSHLFLAGS_TABLESTRONG);
     for (int i = 0; i < 3; ++i) {
         ComPtr<IUnknown> received;
@@ -76,7 +76,7 @@ TEST_F(MarshalData, WeakTableDataGoesWithTheLastStrongReference) {
          {Case{MSHLFLAGS_TABLESTRONG, S_OK, S_OK},
           Case{MSHLFLAGS_TABLEWEAK, CO_E_OBJNOTCONNECTED, RPC_E_INVALID_OBJREF}}) {
         SCOPED_TRACE(test.flags);
-        Counted object;
+        Counted object{1};
         const auto table = marshalled(&object, test.flags);
         const auto normal = marshalled(&object, MSHLFLAGS_NORMAL);
         EXPECT_GT(object.references(), 1u);
@@ -92,7 +92,7 @@ TEST_F(MarshalData, WeakTableDataGoesWithTheLastStrongReference) {
 }
 
 TEST_F(MarshalData, WeakTableDataWithoutStrongReferencesUnmarshalsUntilReleased) {
-    Counted object;
+    Counted object{1};
     const auto stream = marshalled(&object, MSHLFLAGS_TABLEWEAK);
     ComPtr<IUnknown> received;
     ASSERT_EQ(unmarshal(stream.Get(), received), S_OK);
@@ -115,7 +115,7 @@ TEST_F(MarshalData, NormalDataIsReadOrReleasedOnce) {
          {Case{First::nothing, S_OK}, Case{First::unmarshalled, RPC_E_INVALID_OBJREF},
           Case{First::released, RPC_E_INVALID_OBJREF}}) {
         SCOPED_TRACE(static_cast<int>(test.first));
-        Counted object;
+        Counted object{1};
         const auto stream = marshalled(&object, MSHLFLAGS_NORMAL);
         ComPtr<IUnknown> received;
         if (test.first == First::unmarshalled) {
@@ -137,7 +137,7 @@ TEST_F(MarshalData, NormalDataIsReadOrReleasedOnce) {
 TEST_F(MarshalData, DisconnectingEndsEveryKindOfData) {
     for (const DWORD flags : {MSHLFLAGS_NORMAL, MSHLFLAGS_TABLESTRONG, MSHLFLAGS_TABLEWEAK}) {
         SCOPED_TRACE(flags);
-        Counted object;
+        Counted object{1};
         const auto stream = marshalled(&object, flags);
         ComPtr<IUnknown> kept;
         if (flags != MSHLFLAGS_NORMAL) {

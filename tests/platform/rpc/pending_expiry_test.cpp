@@ -49,9 +49,9 @@ bool released_within(const Counted& object, std::chrono::seconds limit) {
 // Data marshalled earlier is due earlier: once the last of them has expired, the others
 // would have too, had they been pending.
 TEST_F(PendingExpiry, OnlyDataNobodyReadExpires) {
-    Counted readInTime;
-    Counted table;
-    Counted unread;
+    Counted readInTime{1};
+    Counted table{1};
+    Counted unread{1};
     const auto readStream = marshalled(&readInTime, MSHLFLAGS_NORMAL);
     const auto tableStream = marshalled(&table, MSHLFLAGS_TABLESTRONG);
     const auto unreadStream = marshalled(&unread, MSHLFLAGS_NORMAL);

@@ -64,10 +64,10 @@ TEST_F(TableClaims, TheLastSessionReferenceEndsWeakDataButNotStrongData) {
                              Case{MSHLFLAGS_TABLESTRONG, End::release, S_OK},
                              Case{MSHLFLAGS_TABLESTRONG, End::close, S_OK}}) {
         SCOPED_TRACE(testing::Message() << test.flags << (test.end == End::close ? " close" : ""));
-        Counted object;
+        Counted object{1};
         const auto table = marshal_for_peer(&object, IID_IUnknown, test.flags);
         // Claimed last by the first session: when it is given up, so was all before it.
-        Counted marker;
+        Counted marker{1};
         const auto beacon = marshal_for_peer(&marker, IID_IUnknown, MSHLFLAGS_TABLEWEAK);
         {
             RawSession first(table.reference.endpoint);
@@ -87,10 +87,14 @@ TEST_F(TableClaims, TheLastSessionReferenceEndsWeakDataButNotStrongData) {
             }
         }
         EXPECT_TRUE(references_become(marker, 1u)) << "the session gave its references up";
+        if (FAILED(test.afterwards)) {
+            // A closed session's references go in no set order: wait for this object's.
+            EXPECT_TRUE(references_become(object, 1u)) << "weak data no longer holds it";
+        }
         EXPECT_EQ(unmarshal(table.stream.Get()), test.afterwards);
         EXPECT_EQ(release(table.stream.Get()),
                   SUCCEEDED(test.afterwards) ? S_OK : RPC_E_INVALID_OBJREF);
-        EXPECT_EQ(object.references(), 1u);
+        EXPECT_TRUE(references_become(object, 1u));
     }
 }
 
@@ -98,7 +102,7 @@ TEST_F(TableClaims, TheLastSessionReferenceEndsWeakDataButNotStrongData) {
 TEST_F(TableClaims, DataThatHoldsNoReferenceCannotBeClaimed) {
     for (const DWORD flags : {MSHLFLAGS_NORMAL, MSHLFLAGS_TABLESTRONG, MSHLFLAGS_TABLEWEAK}) {
         SCOPED_TRACE(flags);
-        Counted object;
+        Counted object{1};
         const auto data = marshal_for_peer(&object, IID_IUnknown, flags);
         RawSession peer(data.reference.endpoint);
         ASSERT_TRUE(peer.connected());

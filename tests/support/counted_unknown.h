@@ -1,5 +1,5 @@
 // An object on the test's stack whose references are counted, never owned: the count
-// shows what marshalled data still holds.
+// shows who still holds it.
 #pragma once
 
 #include "platform/unknown.h"
@@ -10,6 +10,9 @@ namespace knobset::test {
 
 class CountedUnknown final : public IUnknown {
 public:
+    // held: the references the test itself holds from the start.
+    explicit CountedUnknown(ULONG held = 0) : references_(held) {}
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (!object) {
             return E_POINTER;
@@ -28,7 +31,7 @@ public:
     ULONG references() const { return references_; }
 
 private:
-    std::atomic<ULONG> references_{1}; // the test's own
+    std::atomic<ULONG> references_;
 };
 
 } // namespace knobset::test
