@@ -16,11 +16,6 @@
 #include <new>
 #include <vector>
 
-template <>
-struct knobset::platform::InterfaceBase<IStream> {
-    using type = ISequentialStream;
-};
-
 namespace {
 
 using knobset::platform::ComPtr;

@@ -11,44 +11,6 @@
 
 #include <new>
 
-namespace knobset::platform {
-
-// The DOM interfaces extend one another; QueryInterface answers every base.
-template <>
-struct InterfaceBase<IXMLDOMNode> {
-    using type = IDispatch;
-};
-template <>
-struct InterfaceBase<IXMLDOMElement> {
-    using type = IXMLDOMNode;
-};
-template <>
-struct InterfaceBase<IXMLDOMAttribute> {
-    using type = IXMLDOMNode;
-};
-template <>
-struct InterfaceBase<IXMLDOMDocument> {
-    using type = IXMLDOMNode;
-};
-template <>
-struct InterfaceBase<IXMLDOMDocument2> {
-    using type = IXMLDOMDocument;
-};
-template <>
-struct InterfaceBase<IXMLDOMNodeList> {
-    using type = IDispatch;
-};
-template <>
-struct InterfaceBase<IXMLDOMNamedNodeMap> {
-    using type = IDispatch;
-};
-template <>
-struct InterfaceBase<IXMLDOMParseError> {
-    using type = IDispatch;
-};
-
-} // namespace knobset::platform
-
 namespace knobset::msxml {
 
 template <class Interface>

@@ -16,9 +16,9 @@
 namespace knobset::model_test {
 
 // IUnknown and IDispatch of a heap object; optionally ISupportErrorInfo for Interface.
-// It counts its references itself: platform::RefCounted over a DOM interface here would
-// be a second definition of the Linux DOM's own base, without the interface bases only
-// the DOM sees, and in a Debug build the DOM's node lists take it and lose IDispatch.
+// It counts its references itself, not through platform::RefCounted: a test decides per
+// object whether ISupportErrorInfo is answered, and the objects start at no reference,
+// for the ComPtr that takes them.
 template <class Interface>
 class FakeDispatch : public Interface, public ISupportErrorInfo {
 public:

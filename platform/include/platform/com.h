@@ -3,6 +3,7 @@
 // they live in libknobset-com.so.
 #pragma once
 
+#include "platform/interface_base.h"
 #include "platform/kernel.h"
 #include "platform/types.h"
 #include "platform/unknown.h"
@@ -214,3 +215,13 @@ HRESULT WINAPI CoDisconnectObject(LPUNKNOWN object, DWORD reserved);
 } // extern "C"
 
 #endif // _WIN32
+
+namespace knobset::platform {
+
+// Streams are sequential streams too.
+template <>
+struct InterfaceBase<IStream> {
+    using type = ISequentialStream;
+};
+
+} // namespace knobset::platform

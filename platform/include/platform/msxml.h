@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/automation.h"
+#include "platform/interface_base.h"
 #include "platform/unknown.h"
 
 #ifdef _WIN32
@@ -267,3 +268,41 @@ inline constexpr CLSID CLSID_DOMDocument60{
     0x88D96A05, 0xF192, 0x11D4, {0xA6, 0x5F, 0x00, 0x40, 0x96, 0x32, 0x51, 0xE5}};
 
 #endif
+
+namespace knobset::platform {
+
+// The DOM interfaces extend one another; QueryInterface answers every base.
+template <>
+struct InterfaceBase<IXMLDOMNode> {
+    using type = IDispatch;
+};
+template <>
+struct InterfaceBase<IXMLDOMElement> {
+    using type = IXMLDOMNode;
+};
+template <>
+struct InterfaceBase<IXMLDOMAttribute> {
+    using type = IXMLDOMNode;
+};
+template <>
+struct InterfaceBase<IXMLDOMDocument> {
+    using type = IXMLDOMNode;
+};
+template <>
+struct InterfaceBase<IXMLDOMDocument2> {
+    using type = IXMLDOMDocument;
+};
+template <>
+struct InterfaceBase<IXMLDOMNodeList> {
+    using type = IDispatch;
+};
+template <>
+struct InterfaceBase<IXMLDOMNamedNodeMap> {
+    using type = IDispatch;
+};
+template <>
+struct InterfaceBase<IXMLDOMParseError> {
+    using type = IDispatch;
+};
+
+} // namespace knobset::platform

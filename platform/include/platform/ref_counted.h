@@ -2,19 +2,13 @@
 // the list of interfaces an object implements.
 #pragma once
 
+#include "platform/interface_base.h"
 #include "platform/unknown.h"
 
 #include <atomic>
 #include <type_traits>
 
 namespace knobset::platform {
-
-// The interface that Interface extends. Specialise it for every interface that does not
-// extend IUnknown directly, so that QueryInterface answers its bases as well.
-template <class Interface>
-struct InterfaceBase {
-    using type = IUnknown;
-};
 
 // Whether iid names Interface or an interface it extends.
 template <class Interface>
