@@ -1,3 +1,6 @@
+#include "platform/com.h"
+#include "platform/msxml.h"
+#include "platform/ref_counted.h"
 #include "platform/unknown.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,18 @@ TEST(HresultTest, Win32ErrorsMapIntoTheWin32Facility) {
     }
     EXPECT_TRUE(FAILED(E_FAIL));
     EXPECT_TRUE(SUCCEEDED(S_FALSE));
+}
+
+// An object built on a DOM interface or on IStream answers the same bases in every
+// library: the public headers alone say what each interface extends.
+TEST(InterfaceBases, ThePublicHeadersNameWhatEachInterfaceExtends) {
+    using knobset::platform::answers;
+    EXPECT_TRUE(answers<IXMLDOMNodeList>(uuidof<IDispatch>()));
+    EXPECT_TRUE(answers<IXMLDOMNamedNodeMap>(uuidof<IDispatch>()));
+    EXPECT_TRUE(answers<IXMLDOMElement>(uuidof<IXMLDOMNode>()));
+    EXPECT_TRUE(answers<IXMLDOMDocument2>(uuidof<IDispatch>()));
+    EXPECT_TRUE(answers<IStream>(uuidof<ISequentialStream>()));
+    EXPECT_FALSE(answers<IXMLDOMNodeList>(uuidof<IXMLDOMNode>()));
 }
 
 } // namespace
