@@ -34,6 +34,7 @@ void NamespaceScopes::leave() {
         }
     }
     declared_.resize(start);
+    last_bound_ = {};
 }
 
 std::string_view NamespaceScopes::uri(std::string_view prefix) const {

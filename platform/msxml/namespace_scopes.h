@@ -1,6 +1,6 @@
 // The prefixes in scope while the parser's checks walk a tree in document order, so
-// that attributes can be compared by namespace URI and local name as a namespace-aware
-// parser compares them. Lookups cost the same at any depth.
+// that names with an unbound prefix are refused and attributes are compared by namespace
+// URI and local name, as a namespace-aware parser does. Lookups cost the same at any depth.
 #pragma once
 
 #include <pugixml.hpp>
@@ -27,6 +27,20 @@ public:
         }
     }
 
+    // Whether prefix (of an element whose scope is entered, or of one of its attributes)
+    // is bound: by a declaration in scope, or by definition (xml and xmlns).
+    bool is_bound(std::string_view prefix) {
+        // Documents use few prefixes, bound near the top: most names repeat the last.
+        if (prefix == last_bound_ && !prefix.empty()) {
+            return true;
+        }
+        if (prefix == "xml" || prefix == "xmlns" || bindings_.contains(prefix)) {
+            last_bound_ = prefix;
+            return true;
+        }
+        return false;
+    }
+
     // Whether two of the attribute names (of an element whose scope is entered) share a
     // namespace URI and a local name.
     bool has_duplicate_by_namespace(std::span<const std::string_view> names);
@@ -47,6 +61,8 @@ private:
     // The prefixes the open elements declare.
     std::vector<std::string_view> declared_;
     std::vector<Scope> scopes_;
+    // A prefix found bound, while no scope has closed since (entering one only binds).
+    std::string_view last_bound_;
     // (URI, local name) of the element being checked.
     std::vector<std::pair<std::string_view, std::string_view>> names_;
 };

@@ -1,8 +1,9 @@
 // Parsing with pugixml (as a fragment, so that text around the document element is
 // kept and can be refused), then the checks pugixml leaves out: one document element,
 // nothing but white space, comments and processing instructions around it, unique
-// attribute names (also by namespace), valid characters and references. pugixml parses, and
-// walks the tree for the checks, in loops: deep nesting cannot exhaust the stack.
+// attribute names (also by namespace), prefixes bound by a declaration in scope, valid
+// characters and references. pugixml parses, and walks the tree for the checks, in
+// loops: deep nesting cannot exhaust the stack.
 #include "tree.h"
 
 #include "document_source.h"
@@ -11,6 +12,7 @@
 #include "parser_buffer.h"
 #include "references.h"
 #include "tree_walk.h"
+#include "utf.h"
 
 #include "platform/utf8.h"
 
@@ -192,6 +194,7 @@ private:
     std::optional<Failure> check_element(pugi::xml_node element, int level) {
         names_.clear();
         bool declares_prefix = false;
+        bool attribute_has_prefix = false; // other than xmlns
         for (auto attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
             const auto scan = scan_value(attribute.value());
@@ -209,26 +212,63 @@ private:
             const std::string_view name(attribute.name());
             names_.push_back(name);
             space_declared_ = space_declared_ || name == "xml:space";
-            declares_prefix = declares_prefix || name.starts_with("xmlns:");
-        }
-        if (names_.size() < 2) {
-            if (declares_prefix) {
-                scopes_.enter(element, level);
+            if (name.find(':') != std::string_view::npos) {
+                const bool declaration = name.starts_with("xmlns:");
+                declares_prefix = declares_prefix || declaration;
+                attribute_has_prefix = attribute_has_prefix || !declaration;
             }
-            return std::nullopt;
         }
-        std::sort(names_.begin(), names_.end());
-        if (std::adjacent_find(names_.begin(), names_.end()) != names_.end()) {
-            return Failure{offset_of(element), u"Duplicate attribute."};
+        if (names_.size() > 1) {
+            std::sort(names_.begin(), names_.end());
+            if (std::adjacent_find(names_.begin(), names_.end()) != names_.end()) {
+                return Failure{offset_of(element), u"Duplicate attribute."};
+            }
         }
         // After the values were replaced: the scope keeps them.
         if (declares_prefix) {
             scopes_.enter(element, level);
         }
-        if (scopes_.has_duplicate_by_namespace(names_)) {
+        if (auto failure = check_prefixes(element, attribute_has_prefix)) {
+            return failure;
+        }
+        if (names_.size() > 1 && scopes_.has_duplicate_by_namespace(names_)) {
             return Failure{offset_of(element), u"Duplicate attribute."};
         }
         return std::nullopt;
+    }
+
+    // The prefixes of the element's name and, where one has a prefix, of its attributes'
+    // names must be bound (the element's own declarations included).
+    std::optional<Failure> check_prefixes(pugi::xml_node element, bool attribute_has_prefix) {
+        const char* name = element.name();
+        if (auto failure = check_prefix(name, offset_of(element))) {
+            return failure;
+        }
+        if (!attribute_has_prefix) {
+            return std::nullopt;
+        }
+        for (auto attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            // Names are where the parser found them: their distance is that in the text.
+            const auto distance = static_cast<std::size_t>(attribute.name() - name);
+            if (auto failure = check_prefix(attribute.name(), offset_of(element) + distance)) {
+                return failure;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> check_prefix(const char* name, std::size_t offset) {
+        const char* colon = std::strchr(name, ':');
+        if (!colon) {
+            return std::nullopt;
+        }
+        const std::string_view prefix(name, static_cast<std::size_t>(colon - name));
+        if (scopes_.is_bound(prefix)) {
+            return std::nullopt;
+        }
+        return Failure{offset,
+                       u"Reference to undeclared namespace prefix: '" + to_utf16(prefix) + u"'."};
     }
 
     const bool has_ampersand_;

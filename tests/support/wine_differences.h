@@ -25,6 +25,10 @@ enum class WineDifference {
     // dropping the last byte, where Windows fails the load (without a byte-order mark
     // Wine fails it too).
     Utf16OddTrailingByteDropped,
+    // The DOM loads a document whose element or attribute names use a prefix that no
+    // xmlns:prefix declaration in scope binds, where Windows refuses it as not
+    // namespace well-formed.
+    UndeclaredPrefixesAccepted,
     // A call that fails through a proxy brings no error information back: GetErrorInfo
     // in the calling process finds none, whatever the object set.
     ErrorInfoStaysWithTheObject,

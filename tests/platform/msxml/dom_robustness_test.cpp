@@ -187,21 +187,24 @@ TEST_P(ParseErrorTest, SaysWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Robustness, ParseErrorTest,
-    ::testing::Values(BadInput{"<r>\n  <a>\n</r>", 3, 3, "</r>"},
-                      BadInput{"<r>\n  x &bogus; y\n</r>", 2, 5, "  x &bogus; y"},
-                      BadInput{"<r>\n <a b='1' b='2'/></r>", 2, 3, " <a b='1' b='2'/></r>"},
-                      BadInput{"<r/>\n<s/>", 2, 2, "<s/>"},
-                      BadInput{"<r>\xC3\xA4\x01</r>", 1, 5, "<r>\xC3\xA4\x01</r>"},
-                      // The line's last character is kept whole.
-                      BadInput{"<r>\n  x &bogus; \xC3\xA4\n</r>", 2, 5, "  x &bogus; \xC3\xA4"},
-                      BadInput{"<r>\n  x &bogus; \xE2\x82\xAC</r>", 2, 5,
-                               "  x &bogus; \xE2\x82\xAC</r>"},
-                      // Attributes are compared by namespace URI and local name.
-                      BadInput{"<r xmlns:p='urn:u'\n   xmlns:q='urn:u'>\n <s p:a='1' q:a='2'/></r>",
-                               3, 3, " <s p:a='1' q:a='2'/></r>"},
-                      BadInput{"<r xmlns:p='urn:u'>\n<s xmlns:q='urn:v'>\n<t xmlns:q='urn:u' "
-                               "q:a='1' p:a='2'/></s></r>",
-                               3, 2, "<t xmlns:q='urn:u' q:a='1' p:a='2'/></s></r>"}));
+    ::testing::Values(
+        BadInput{"<r>\n  <a>\n</r>", 3, 3, "</r>"},
+        BadInput{"<r>\n  x &bogus; y\n</r>", 2, 5, "  x &bogus; y"},
+        BadInput{"<r>\n <a b='1' b='2'/></r>", 2, 3, " <a b='1' b='2'/></r>"},
+        BadInput{"<r/>\n<s/>", 2, 2, "<s/>"},
+        BadInput{"<r>\xC3\xA4\x01</r>", 1, 5, "<r>\xC3\xA4\x01</r>"},
+        // The line's last character is kept whole.
+        BadInput{"<r>\n  x &bogus; \xC3\xA4\n</r>", 2, 5, "  x &bogus; \xC3\xA4"},
+        BadInput{"<r>\n  x &bogus; \xE2\x82\xAC</r>", 2, 5, "  x &bogus; \xE2\x82\xAC</r>"},
+        // Attributes are compared by namespace URI and local name.
+        BadInput{"<r xmlns:p='urn:u'\n   xmlns:q='urn:u'>\n <s p:a='1' q:a='2'/></r>", 3, 3,
+                 " <s p:a='1' q:a='2'/></r>"},
+        BadInput{"<r xmlns:p='urn:u'>\n<s xmlns:q='urn:v'>\n<t xmlns:q='urn:u' "
+                 "q:a='1' p:a='2'/></s></r>",
+                 3, 2, "<t xmlns:q='urn:u' q:a='1' p:a='2'/></s></r>"},
+        // Prefixes must be declared: at the name that uses one that is not.
+        BadInput{"<r>\n <p:a/></r>", 2, 3, " <p:a/></r>"},
+        BadInput{"<r xmlns:p='urn:u'>\n<a p:b='' q:c=''/></r>", 2, 11, "<a p:b='' q:c=''/></r>"}));
 
 TEST(ParseError, LongLineIsCutBetweenCharacters) {
     std::string line = "<r>&bogus; ";
