@@ -45,6 +45,14 @@ std::string_view NamespaceScopes::uri(std::string_view prefix) const {
     return binding == bindings_.end() ? std::string_view() : binding->second.back();
 }
 
+std::optional<std::string_view> NamespaceScopes::bound_or_not(std::string_view prefix) {
+    if (prefix == "xml" || prefix == "xmlns" || bindings_.contains(prefix)) {
+        last_bound_ = prefix;
+        return std::nullopt;
+    }
+    return prefix;
+}
+
 bool NamespaceScopes::has_duplicate_by_namespace(std::span<const std::string_view> names) {
     names_.clear();
     for (const auto name : names) {

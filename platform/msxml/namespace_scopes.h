@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -27,18 +28,22 @@ public:
         }
     }
 
-    // Whether prefix (of an element whose scope is entered, or of one of its attributes)
-    // is bound: by a declaration in scope, or by definition (xml and xmlns).
-    bool is_bound(std::string_view prefix) {
+    // The prefix of a qualified name (of an element whose scope is entered, or of one of
+    // its attributes) when no declaration in scope binds it; xml and xmlns are bound by
+    // definition. Names are short: walked inline, not through library calls.
+    std::optional<std::string_view> unbound_prefix(const char* name) {
         // Documents use few prefixes, bound near the top: most names repeat the last.
-        if (prefix == last_bound_ && !prefix.empty()) {
-            return true;
+        if (starts_with_last_bound(name)) {
+            return std::nullopt;
         }
-        if (prefix == "xml" || prefix == "xmlns" || bindings_.contains(prefix)) {
-            last_bound_ = prefix;
-            return true;
+        const char* colon = name;
+        while (*colon && *colon != ':') {
+            ++colon;
         }
-        return false;
+        if (!*colon) {
+            return std::nullopt;
+        }
+        return bound_or_not(std::string_view(name, static_cast<std::size_t>(colon - name)));
     }
 
     // Whether two of the attribute names (of an element whose scope is entered) share a
@@ -53,6 +58,20 @@ private:
 
     // Closes the scope opened last.
     void leave();
+    // Whether name is the last prefix found bound and a colon.
+    bool starts_with_last_bound(const char* name) const {
+        if (last_bound_.empty()) {
+            return false;
+        }
+        for (const char byte : last_bound_) {
+            if (*name++ != byte) {
+                return false; // at the latest, at the name's end
+            }
+        }
+        return *name == ':';
+    }
+    // Looks prefix up: null when bound (and remembered as the last bound), else prefix.
+    std::optional<std::string_view> bound_or_not(std::string_view prefix);
     // The URI bound to prefix, empty when none is.
     std::string_view uri(std::string_view prefix) const;
 

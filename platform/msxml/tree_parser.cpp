@@ -128,6 +128,16 @@ ValueScan scan_value(const char* value) {
     return scan;
 }
 
+// Names are short: a loop beats a library call.
+bool has_colon(std::string_view name) {
+    for (const char byte : name) {
+        if (byte == ':') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The walk is pugixml's own, in a loop; the depth it reports closes the namespace scopes
 // of the elements it has left.
 class TreeChecker final : public pugi::xml_tree_walker {
@@ -212,7 +222,7 @@ private:
             const std::string_view name(attribute.name());
             names_.push_back(name);
             space_declared_ = space_declared_ || name == "xml:space";
-            if (name.find(':') != std::string_view::npos) {
+            if (has_colon(name)) {
                 const bool declaration = name.starts_with("xmlns:");
                 declares_prefix = declares_prefix || declaration;
                 attribute_has_prefix = attribute_has_prefix || !declaration;
@@ -241,32 +251,24 @@ private:
     // names must be bound (the element's own declarations included).
     std::optional<Failure> check_prefixes(pugi::xml_node element, bool attribute_has_prefix) {
         const char* name = element.name();
-        if (auto failure = check_prefix(name, offset_of(element))) {
-            return failure;
+        if (const auto prefix = scopes_.unbound_prefix(name)) {
+            return undeclared(*prefix, offset_of(element));
         }
         if (!attribute_has_prefix) {
             return std::nullopt;
         }
         for (auto attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
-            // Names are where the parser found them: their distance is that in the text.
-            const auto distance = static_cast<std::size_t>(attribute.name() - name);
-            if (auto failure = check_prefix(attribute.name(), offset_of(element) + distance)) {
-                return failure;
+            if (const auto prefix = scopes_.unbound_prefix(attribute.name())) {
+                // Names are where the parser found them: their distance is that in the text.
+                const auto distance = static_cast<std::size_t>(attribute.name() - name);
+                return undeclared(*prefix, offset_of(element) + distance);
             }
         }
         return std::nullopt;
     }
 
-    std::optional<Failure> check_prefix(const char* name, std::size_t offset) {
-        const char* colon = std::strchr(name, ':');
-        if (!colon) {
-            return std::nullopt;
-        }
-        const std::string_view prefix(name, static_cast<std::size_t>(colon - name));
-        if (scopes_.is_bound(prefix)) {
-            return std::nullopt;
-        }
+    static Failure undeclared(std::string_view prefix, std::size_t offset) {
         return Failure{offset,
                        u"Reference to undeclared namespace prefix: '" + to_utf16(prefix) + u"'."};
     }
