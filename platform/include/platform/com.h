@@ -220,8 +220,6 @@ namespace knobset::platform {
 
 // Streams are sequential streams too.
 template <>
-struct InterfaceBase<IStream> {
-    using type = ISequentialStream;
-};
+struct InterfaceBase<IStream> : Extends<ISequentialStream> {};
 
 } // namespace knobset::platform

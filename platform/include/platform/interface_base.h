@@ -8,9 +8,13 @@
 
 namespace knobset::platform {
 
-template <class Interface>
-struct InterfaceBase {
-    using type = IUnknown;
+// What a specialisation derives from: template <> struct InterfaceBase<I> : Extends<B> {};
+template <class Base>
+struct Extends {
+    using type = Base;
 };
+
+template <class Interface>
+struct InterfaceBase : Extends<IUnknown> {};
 
 } // namespace knobset::platform

@@ -273,36 +273,20 @@ namespace knobset::platform {
 
 // The DOM interfaces extend one another; QueryInterface answers every base.
 template <>
-struct InterfaceBase<IXMLDOMNode> {
-    using type = IDispatch;
-};
+struct InterfaceBase<IXMLDOMNode> : Extends<IDispatch> {};
 template <>
-struct InterfaceBase<IXMLDOMElement> {
-    using type = IXMLDOMNode;
-};
+struct InterfaceBase<IXMLDOMElement> : Extends<IXMLDOMNode> {};
 template <>
-struct InterfaceBase<IXMLDOMAttribute> {
-    using type = IXMLDOMNode;
-};
+struct InterfaceBase<IXMLDOMAttribute> : Extends<IXMLDOMNode> {};
 template <>
-struct InterfaceBase<IXMLDOMDocument> {
-    using type = IXMLDOMNode;
-};
+struct InterfaceBase<IXMLDOMDocument> : Extends<IXMLDOMNode> {};
 template <>
-struct InterfaceBase<IXMLDOMDocument2> {
-    using type = IXMLDOMDocument;
-};
+struct InterfaceBase<IXMLDOMDocument2> : Extends<IXMLDOMDocument> {};
 template <>
-struct InterfaceBase<IXMLDOMNodeList> {
-    using type = IDispatch;
-};
+struct InterfaceBase<IXMLDOMNodeList> : Extends<IDispatch> {};
 template <>
-struct InterfaceBase<IXMLDOMNamedNodeMap> {
-    using type = IDispatch;
-};
+struct InterfaceBase<IXMLDOMNamedNodeMap> : Extends<IDispatch> {};
 template <>
-struct InterfaceBase<IXMLDOMParseError> {
-    using type = IDispatch;
-};
+struct InterfaceBase<IXMLDOMParseError> : Extends<IDispatch> {};
 
 } // namespace knobset::platform
