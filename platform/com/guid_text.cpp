@@ -1,9 +1,14 @@
 #include "guid_text.h"
 
+#include "platform/digits.h"
+
 #include <array>
 
 namespace knobset::com {
 namespace {
+
+using knobset::platform::Radix;
+using knobset::platform::ReadDigits;
 
 // Positions of the two hexadecimal digits of each byte, in memory order of GUID's
 // fields: Data1..Data3 are little-endian integers, Data4 is bytes as written.
@@ -28,19 +33,6 @@ std::array<std::uint8_t, 16> bytes_in_text_order(REFGUID guid) {
             guid.Data4[5],
             guid.Data4[6],
             guid.Data4[7]};
-}
-
-std::optional<std::uint8_t> hex_value(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return static_cast<std::uint8_t>(c - u'0');
-    }
-    if (c >= u'A' && c <= u'F') {
-        return static_cast<std::uint8_t>(c - u'A' + 10);
-    }
-    if (c >= u'a' && c <= u'f') {
-        return static_cast<std::uint8_t>(c - u'a' + 10);
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -69,12 +61,11 @@ std::optional<GUID> parse_guid(std::u16string_view text) {
     }
     std::array<std::uint8_t, 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto high = hex_value(text[digit_positions[i]]);
-        const auto low = hex_value(text[digit_positions[i] + 1]);
-        if (!high || !low) {
+        const auto byte = ReadDigits(text.substr(digit_positions[i], 2), Radix::Hex);
+        if (!byte) {
             return std::nullopt;
         }
-        bytes[i] = static_cast<std::uint8_t>(*high << 4 | *low);
+        bytes[i] = static_cast<std::uint8_t>(*byte);
     }
     GUID guid{};
     guid.Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 |

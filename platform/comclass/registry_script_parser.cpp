@@ -1,10 +1,10 @@
 #include "comclass/registry_script.h"
 
 #include "platform/ascii_case.h"
+#include "platform/digits.h"
 #include "platform/registry.h"
 
 #include <array>
-#include <cstdint>
 #include <limits>
 
 namespace comclass {
@@ -25,6 +25,8 @@ HRESULT ScriptBadData() noexcept {
 namespace {
 
 using knobset::platform::AsciiUpper;
+using knobset::platform::Radix;
+using knobset::platform::ReadDigits;
 
 bool isSpace(WCHAR c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -126,30 +128,16 @@ std::optional<HKEY> rootKey(const Token& token) {
 }
 
 std::optional<DWORD> readNumber(TextView text) {
-    std::uint64_t value = 0;
-    unsigned base = 10;
+    Radix radix = Radix::Decimal;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
+        radix = Radix::Hex;
         text.remove_prefix(2);
     }
-    if (text.empty()) {
+    const auto value = ReadDigits(text, radix);
+    if (!value || *value > std::numeric_limits<DWORD>::max()) {
         return std::nullopt;
     }
-    for (WCHAR c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F') {
-            digit = static_cast<unsigned>(AsciiUpper(c) - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * base + digit;
-        if (value > std::numeric_limits<DWORD>::max()) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<DWORD>(value);
+    return static_cast<DWORD>(*value);
 }
 
 std::optional<std::vector<BYTE>> readBytes(TextView text) {
@@ -158,7 +146,7 @@ std::optional<std::vector<BYTE>> readBytes(TextView text) {
     }
     std::vector<BYTE> bytes;
     for (size_t i = 0; i < text.size(); i += 2) {
-        const auto pair = readNumber(Text(OLESTR("0x")) + Text(text.substr(i, 2)));
+        const auto pair = ReadDigits(text.substr(i, 2), Radix::Hex);
         if (!pair) {
             return std::nullopt;
         }

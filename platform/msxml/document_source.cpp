@@ -4,6 +4,7 @@
 #include "utf.h"
 
 #include "platform/ascii_case.h"
+#include "platform/digits.h"
 #include "platform/utf8.h"
 
 #include <cerrno>
@@ -24,8 +25,8 @@ ParseFailure file_failure(HRESULT code, std::u16string reason) {
     return failure;
 }
 
-using platform::AsciiLower;
 using platform::EqualsIgnoringAsciiCase;
+using platform::Radix;
 
 // The encoding named by an XML declaration at the very start, or empty.
 std::string_view declared_encoding(std::string_view bytes) {
@@ -78,14 +79,6 @@ std::string from_latin1(std::string_view bytes) {
         }
     }
     return text;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = AsciiLower(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 std::optional<std::string> decode_document_bytes(std::string_view bytes, ParseFailure& failure) {
@@ -162,10 +155,11 @@ std::string local_path(std::string_view location) {
     if (EqualsIgnoringAsciiCase(location.substr(0, 7), "file://")) {
         location.remove_prefix(7);
         for (std::size_t i = 0; i < location.size(); ++i) {
-            if (location[i] == '%' && i + 2 < location.size() && hex_value(location[i + 1]) >= 0 &&
-                hex_value(location[i + 2]) >= 0) {
-                path +=
-                    static_cast<char>(hex_value(location[i + 1]) * 16 + hex_value(location[i + 2]));
+            const auto escaped = location[i] == '%' && i + 2 < location.size()
+                                     ? platform::ReadDigits(location.substr(i + 1, 2), Radix::Hex)
+                                     : std::nullopt;
+            if (escaped) {
+                path += static_cast<char>(*escaped);
                 i += 2;
             } else {
                 path += location[i];

@@ -2,6 +2,7 @@
 
 #include "utf.h"
 
+#include "platform/digits.h"
 #include "platform/utf8.h"
 
 namespace knobset::msxml {
@@ -20,21 +21,9 @@ char32_t character_reference(std::string_view body) {
     if (digits.empty() || digits.size() > 8) {
         return 0;
     }
-    char32_t value = 0;
-    for (const char c : digits) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (hex && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (hex && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0) {
-            return 0;
-        }
-        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
-    }
+    using platform::Radix;
+    const auto read = platform::ReadDigits(digits, hex ? Radix::Hex : Radix::Decimal);
+    const auto value = static_cast<char32_t>(read.value_or(0));
     return is_xml_character(value) ? value : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "number.h"
 
+#include "platform/digits.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -62,6 +64,9 @@ double Number::as_double() const {
 }
 
 namespace {
+
+using knobset::platform::DigitValue;
+using knobset::platform::Radix;
 
 bool is_blank(OLECHAR c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x00A0;
@@ -159,19 +164,6 @@ std::optional<std::uint64_t> exact_magnitude(const std::string& digits) {
 
 constexpr std::uint64_t kMostNegativeMagnitude = std::uint64_t{1} << 63;
 
-// The value of a digit in base 8 or 16 (either case), or -1.
-int digit_value(OLECHAR c, int base) {
-    int value = -1;
-    if (is_digit(c)) {
-        value = c - u'0';
-    } else if (c >= u'a' && c <= u'f') {
-        value = c - u'a' + 10;
-    } else if (c >= u'A' && c <= u'F') {
-        value = c - u'A' + 10;
-    }
-    return value < base ? value : -1;
-}
-
 // "&H1F" or "&O17" between blanks, after an optional sign that, as under Wine, is read
 // and has no effect. Null when the text has no such prefix; a null number when the
 // digits after it are missing or wrong.
@@ -199,12 +191,13 @@ std::optional<std::optional<Number>> parse_prefixed(const OLECHAR* text, std::si
     std::uint64_t bits = 0;
     bool tooWide = false;
     for (; at < end; ++at) {
-        const int digit = digit_value(text[at], base);
-        if (digit < 0) {
+        // An octal digit is a hexadecimal one below 8.
+        const std::optional<unsigned> digit = DigitValue(text[at], Radix::Hex);
+        if (!digit || *digit >= static_cast<unsigned>(base)) {
             return std::optional<Number>();
         }
         tooWide = tooWide || (bits >> (64 - bitsPerDigit)) != 0;
-        bits = bits << bitsPerDigit | static_cast<std::uint64_t>(digit);
+        bits = bits << bitsPerDigit | *digit;
     }
     if (tooWide) {
         Number infinite = Number::of_floating(HUGE_VAL);

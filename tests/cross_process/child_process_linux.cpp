@@ -1,16 +1,15 @@
 #include "child_process.h"
 
+#include "process_start_posix.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace knobset::test {
 
@@ -20,23 +19,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = start_process(arguments.front(), {arguments.begin() + 1, arguments.end()}, {},
+                         {.input = toChild[0], .output = fromChild[1]});
     ::close(toChild[0]);
     ::close(fromChild[1]);
     input_ = toChild[1];
     output_ = fromChild[0];
-    if (spawned != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         throw std::runtime_error("posix_spawn");
     }
 }

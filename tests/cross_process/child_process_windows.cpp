@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "process_start_windows.h"
+
 #include <windows.h>
 
 #include <stdexcept>
@@ -33,28 +35,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
     }
     SetHandleInformation(parentInput, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(parentOutput, HANDLE_FLAG_INHERIT, 0);
-    std::wstring command;
-    for (const std::string& argument : arguments) {
-        command += (command.empty() ? L"\"" : L" \"") + widen(argument) + L"\"";
+    std::vector<std::wstring> words;
+    for (auto argument = arguments.begin() + 1; argument != arguments.end(); ++argument) {
+        words.push_back(widen(*argument));
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childInput;
-    startup.hStdOutput = childOutput;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    StartedProcess started =
+        start_process(widen(arguments.front()), words, {},
+                      StandardHandles{childInput, childOutput, GetStdHandle(STD_ERROR_HANDLE)});
     CloseHandle(childInput);
     CloseHandle(childOutput);
     input_ = value_of(parentInput);
     output_ = value_of(parentOutput);
-    if (!created) {
+    if (!started.process) {
         throw std::runtime_error("CreateProcessW");
     }
-    CloseHandle(process.hThread);
-    pid_ = value_of(process.hProcess);
+    pid_ = value_of(started.process.Detach());
 }
 
 ChildProcess::~ChildProcess() {

@@ -1,23 +1,28 @@
 #include "marshalled_bytes.h"
 
 #include "knobset/host/holders.h"
+#include "platform/digits.h"
+
+#include <string_view>
 
 namespace knobset::test {
 
 std::string to_hex(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     for (const char byte : bytes) {
-        text.push_back(digits[(static_cast<unsigned char>(byte) >> 4) & 0xF]);
-        text.push_back(digits[static_cast<unsigned char>(byte) & 0xF]);
+        platform::AppendDigits(text, static_cast<unsigned char>(byte), platform::Radix::Hex, 2,
+                               platform::LetterCase::Lower);
     }
     return text;
 }
 
+// Garbage in the text throws: it was never written by to_hex.
 std::string from_hex(const std::string& text) {
+    const std::string_view digits = text;
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back(static_cast<char>(
+            platform::ReadDigits(digits.substr(i, 2), platform::Radix::Hex).value()));
     }
     return bytes;
 }

@@ -1,9 +1,9 @@
 #include "child_process.h"
 
+#include "process_start_posix.h"
+
 #include <csignal>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace JotterTest {
 
@@ -17,22 +17,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder)
     : state_(std::make_unique<State>()) {
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    }
-    if (posix_spawn(&state_->pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        state_->pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    state_->pid = knobset::test::start_process(program.string(), arguments, folder.string());
 }
 
 ChildProcess::~ChildProcess() {

@@ -1,53 +1,36 @@
 #include "child_process.h"
 
+#include "process_start_windows.h"
+
 #include <windows.h>
 
 namespace JotterTest {
 
 struct ChildProcess::State {
-    PROCESS_INFORMATION process{};
+    knobset::test::StartedProcess started;
     bool waited = false;
     int code = -1;
 };
-
-namespace {
-
-std::wstring Quoted(const std::wstring& word) {
-    return L"\"" + word + L"\"";
-}
-
-} // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder)
     : state_(std::make_unique<State>()) {
-    std::wstring commandLine = Quoted(program.wstring());
+    std::vector<std::wstring> words;
     for (const std::string& argument : arguments) {
-        commandLine += L" " + Quoted(std::filesystem::path(argument).wstring());
+        words.push_back(std::filesystem::path(argument).wstring());
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    const std::wstring directory = folder.wstring();
-    if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
-                        &state_->process)) {
-        state_->process = {};
-    }
+    state_->started = knobset::test::start_process(program.wstring(), words, folder.wstring());
 }
 
 ChildProcess::~ChildProcess() {
-    if (Started()) {
-        if (!state_->waited) {
-            Kill();
-        }
-        CloseHandle(state_->process.hThread);
-        CloseHandle(state_->process.hProcess);
+    if (Started() && !state_->waited) {
+        Kill();
     }
 }
 
 bool ChildProcess::Started() const {
-    return state_->process.hProcess != nullptr;
+    return static_cast<bool>(state_->started.process);
 }
 
 int ChildProcess::Wait() {
@@ -55,9 +38,9 @@ int ChildProcess::Wait() {
         return -1;
     }
     if (!state_->waited) {
-        WaitForSingleObject(state_->process.hProcess, INFINITE);
+        WaitForSingleObject(state_->started.process.Get(), INFINITE);
         DWORD code = 0;
-        GetExitCodeProcess(state_->process.hProcess, &code);
+        GetExitCodeProcess(state_->started.process.Get(), &code);
         state_->waited = true;
         state_->code = static_cast<int>(code);
     }
@@ -66,7 +49,7 @@ int ChildProcess::Wait() {
 
 void ChildProcess::Kill() {
     if (Started() && !state_->waited) {
-        TerminateProcess(state_->process.hProcess, 9);
+        TerminateProcess(state_->started.process.Get(), 9);
         Wait();
         state_->code = -1;
     }
@@ -74,7 +57,7 @@ void ChildProcess::Kill() {
 
 void ChildProcess::Stop() {
     if (Started() && !state_->waited) {
-        SuspendThread(state_->process.hThread);
+        SuspendThread(state_->started.thread.Get());
     }
 }
 

@@ -1,5 +1,6 @@
 // The digit writer: decimal and hexadecimal, padding, letter case, the widest values, and
-// both the buffer and the string forms, for narrow and wide characters.
+// both the buffer and the string forms, for narrow and wide characters; and the reader of
+// one digit and of a run of them.
 #include "platform/digits.h"
 #include "platform/types.h"
 
@@ -7,13 +8,17 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using knobset::platform::AppendDigits;
+using knobset::platform::DigitValue;
 using knobset::platform::LetterCase;
 using knobset::platform::Radix;
+using knobset::platform::ReadDigits;
 using knobset::platform::WriteDigitsBefore;
 
 struct DigitCase {
@@ -73,6 +78,102 @@ TEST(Digits, PaddingWiderThanAnyNumberIsAllZerosInFront) {
     std::string text;
     AppendDigits(text, 12345, Radix::Decimal, 25);
     EXPECT_EQ(text, std::string(20, '0') + "12345");
+}
+
+// Read at compile time too: tables of constants are built from it.
+static_assert(DigitValue('b', Radix::Hex) == 11u);
+static_assert(ReadDigits(std::string_view("7fff"), Radix::Hex) == 0x7FFFu);
+
+struct DigitValueCase {
+    char32_t character;
+    Radix radix;
+    std::optional<unsigned> expected;
+};
+
+const DigitValueCase kDigitValueCases[] = {
+    {U'0', Radix::Decimal, 0},
+    {U'9', Radix::Decimal, 9},
+    {U'0', Radix::Hex, 0},
+    {U'9', Radix::Hex, 9},
+    {U'a', Radix::Hex, 10},
+    {U'f', Radix::Hex, 15},
+    {U'A', Radix::Hex, 10},
+    {U'F', Radix::Hex, 15},
+    {U'a', Radix::Decimal, std::nullopt},
+    {U'F', Radix::Decimal, std::nullopt},
+    {U'g', Radix::Hex, std::nullopt},
+    {U'G', Radix::Hex, std::nullopt},
+    {U'/', Radix::Hex, std::nullopt}, // just before '0'
+    {U':', Radix::Hex, std::nullopt}, // just after '9'
+    {U'@', Radix::Hex, std::nullopt}, // just before 'A'
+    {U'`', Radix::Hex, std::nullopt}, // just before 'a'
+    {U'x', Radix::Hex, std::nullopt},
+    {U' ', Radix::Decimal, std::nullopt},
+    {U'-', Radix::Decimal, std::nullopt},
+};
+
+TEST(Digits, OneDigitReadInEitherCaseForAnyCharacterType) {
+    for (const DigitValueCase& c : kDigitValueCases) {
+        EXPECT_EQ(DigitValue(static_cast<char>(c.character), c.radix), c.expected)
+            << static_cast<char>(c.character);
+        EXPECT_EQ(DigitValue(static_cast<WCHAR>(c.character), c.radix), c.expected)
+            << static_cast<char>(c.character);
+        EXPECT_EQ(DigitValue(c.character, c.radix), c.expected) << static_cast<char>(c.character);
+    }
+}
+
+TEST(Digits, OnlyAsciiCharactersAreDigits) {
+    // A byte past ASCII, a wide character whose low byte is a digit, a fullwidth digit and
+    // another script's digit.
+    EXPECT_EQ(DigitValue(static_cast<char>(0xB5), Radix::Hex), std::nullopt);
+    EXPECT_EQ(DigitValue(static_cast<WCHAR>(0x0131), Radix::Hex), std::nullopt);
+    EXPECT_EQ(DigitValue(static_cast<WCHAR>(0x0141), Radix::Hex), std::nullopt);
+    EXPECT_EQ(DigitValue(static_cast<WCHAR>(0xFF11), Radix::Decimal), std::nullopt);
+    EXPECT_EQ(DigitValue(static_cast<WCHAR>(0x0661), Radix::Decimal), std::nullopt);
+    EXPECT_EQ(DigitValue(U'\U00010031', Radix::Decimal), std::nullopt);
+}
+
+struct ReadCase {
+    const char* text;
+    Radix radix;
+    std::optional<unsigned long long> expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"0", Radix::Decimal, 0},
+    {"007", Radix::Decimal, 7},
+    {"4294967296", Radix::Decimal, 4294967296ull},
+    {"18446744073709551615", Radix::Decimal, UINT64_MAX},
+    {"18446744073709551616", Radix::Decimal, std::nullopt},
+    {"99999999999999999999", Radix::Decimal, std::nullopt},
+    {"1f", Radix::Decimal, std::nullopt},
+    {"1f", Radix::Hex, 0x1F},
+    {"DeadBeef", Radix::Hex, 0xDEADBEEF},
+    {"FFFFFFFFFFFFFFFF", Radix::Hex, UINT64_MAX},
+    {"0000000000000000000000FF", Radix::Hex, 0xFF}, // zeros in front take no room
+    {"10000000000000000", Radix::Hex, std::nullopt},
+    {"", Radix::Decimal, std::nullopt},
+    {"", Radix::Hex, std::nullopt},
+    {"0x1F", Radix::Hex, std::nullopt},
+    {"+1", Radix::Decimal, std::nullopt},
+    {"-1", Radix::Decimal, std::nullopt},
+    {" 1", Radix::Decimal, std::nullopt},
+    {"1 ", Radix::Decimal, std::nullopt},
+    {"12g4", Radix::Hex, std::nullopt},
+};
+
+TEST(Digits, ReadBackOnlyWhenEveryCharacterIsADigitAndTheNumberFits) {
+    for (const ReadCase& c : kReadCases) {
+        EXPECT_EQ(ReadDigits(std::string_view(c.text), c.radix), c.expected) << c.text;
+        const std::basic_string<WCHAR> wide = Widened(c.text);
+        EXPECT_EQ(ReadDigits(std::basic_string_view<WCHAR>(wide), c.radix), c.expected) << c.text;
+    }
+}
+
+TEST(Digits, WrittenDigitsReadBackAsTheirValue) {
+    for (const DigitCase& c : kCases) {
+        EXPECT_EQ(ReadDigits(std::string_view(c.expected), c.radix), c.value) << c.expected;
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "tool_runner.h"
 
+#include "process_start_posix.h"
+
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,33 +25,12 @@ private:
     int descriptor_;
 };
 
-// A child running program with arguments, its output and error output in the files.
-pid_t start(const char* program, const std::vector<std::string>& arguments, int out, int err,
-            const std::string& folder) {
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
 Outcome run(const char* program, const std::vector<std::string>& arguments,
             const std::string& folder) {
     TemporaryFile out;
     TemporaryFile err;
-    const pid_t child = start(program, arguments, out.descriptor(), err.descriptor(), folder);
+    const pid_t child = test::start_process(
+        program, arguments, folder, {.output = out.descriptor(), .error = err.descriptor()});
     Outcome outcome;
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
@@ -80,8 +59,9 @@ struct BackgroundTool::Process {
 
 BackgroundTool::BackgroundTool(const std::vector<std::string>& arguments)
     : process_(std::make_unique<Process>()) {
-    process_->child = start(KNOBSET_TOOL_FILE, arguments, process_->out.descriptor(),
-                            process_->err.descriptor(), "");
+    process_->child = test::start_process(
+        KNOBSET_TOOL_FILE, arguments, {},
+        {.output = process_->out.descriptor(), .error = process_->err.descriptor()});
 }
 
 BackgroundTool::~BackgroundTool() {

@@ -1,6 +1,7 @@
 #include "tool_runner.h"
 
-#include "platform/command_line.h"
+#include "process_start_windows.h"
+
 #include "platform/unique_handle.h"
 
 #include <windows.h>
@@ -74,25 +75,13 @@ namespace {
 // The started process; null when it could not be started.
 platform::UniqueHandle start(const std::wstring& program, const std::vector<std::string>& arguments,
                              HANDLE out, HANDLE err, const std::string& folder) {
-    std::wstring command_line;
-    platform::AppendArgument(command_line, program);
+    std::vector<std::wstring> words;
     for (const std::string& argument : arguments) {
-        platform::AppendArgument(command_line, wide(argument));
+        words.push_back(wide(argument));
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    const std::wstring directory = wide(folder);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
-        return {};
-    }
-    const platform::UniqueHandle thread(process.hThread);
-    return platform::UniqueHandle(process.hProcess);
+    return test::start_process(program, words, wide(folder),
+                               test::StandardHandles{GetStdHandle(STD_INPUT_HANDLE), out, err})
+        .process;
 }
 
 Outcome run(const std::wstring& program, const std::vector<std::string>& arguments,

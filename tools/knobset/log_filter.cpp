@@ -1,7 +1,7 @@
 #include "log_filter.h"
 
 #include "failure.h"
-#include "hex_digit.h"
+#include "platform/digits.h"
 
 namespace knobset::tool {
 namespace {
@@ -80,19 +80,14 @@ std::optional<std::uint32_t> process_option(const std::optional<std::string>& va
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
     }
-    std::uint32_t process = 0;
-    bool valid = !text.empty() && text.size() <= 8;
-    for (const char c : text) {
-        const int digit = hex_digit_value(c);
-        valid = valid && digit >= 0;
-        process = process * 16 + static_cast<std::uint32_t>(digit < 0 ? 0 : digit);
-    }
-    if (!valid) {
+    const auto process =
+        text.size() <= 8 ? platform::ReadDigits(text, platform::Radix::Hex) : std::nullopt;
+    if (!process) {
         throw Failure(exit_trouble,
                       "--pid takes a process id in hexadecimal, as the log shows it, not " +
                           *value);
     }
-    return process;
+    return static_cast<std::uint32_t>(*process);
 }
 
 std::optional<int> level_option(const std::optional<std::string>& value) {

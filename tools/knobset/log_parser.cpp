@@ -1,6 +1,6 @@
 #include "log_parser.h"
 
-#include "hex_digit.h"
+#include "platform/digits.h"
 #include "platform/text.h"
 #include "utf8.h"
 
@@ -43,11 +43,11 @@ public:
         value = 0;
         std::size_t digits = 0;
         for (; at_ < text_.size() && digits < 9; ++at_, ++digits) {
-            const int digit = hex_digit_value(text_[at_]);
-            if (digit < 0) {
+            const auto digit = platform::DigitValue(text_[at_], platform::Radix::Hex);
+            if (!digit) {
                 break;
             }
-            value = value * 16 + static_cast<std::uint32_t>(digit);
+            value = value * 16 + *digit;
         }
         return digits >= 1 && digits <= 8;
     }
