@@ -7,18 +7,75 @@
 #include "platform/free_threaded_marshaler.h"
 #include "platform/ref_counted.h"
 
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <new>
+#include <optional>
+#include <pthread.h>
+#include <sys/random.h>
 
 namespace {
 
 using knobset::platform::ComPtr;
 
-// What the marshaler writes: the pointer, the reference it holds (unless weak), and
-// the process, so that data carried to another process is refused, not dereferenced.
+using Secret = std::array<std::uint32_t, 4>;
+
+// Chosen for each process and never written anywhere but into this marshaler's data: a
+// peer that knows our process id and guesses a pointer still cannot forge data that is
+// dereferenced here. A child made by fork chooses its own, so that it cannot forge data
+// for its parent either. Empty when the system gives no randomness: then nothing marshals.
+class ProcessSecret {
+public:
+    static const std::optional<Secret>& value() { return instance().value_; }
+
+private:
+    ProcessSecret() {
+        choose();
+        ::pthread_atfork(nullptr, nullptr, [] { instance().choose(); });
+    }
+    static ProcessSecret& instance() {
+        static ProcessSecret secret;
+        return secret;
+    }
+    void choose() {
+        Secret made{};
+        auto* bytes = reinterpret_cast<char*>(made.data());
+        std::size_t got = 0;
+        while (got < sizeof made) {
+            const ssize_t read = ::getrandom(bytes + got, sizeof made - got, 0);
+            if (read < 0 && errno != EINTR) {
+                value_.reset();
+                return;
+            }
+            got += read > 0 ? static_cast<std::size_t>(read) : 0;
+        }
+        value_ = made;
+    }
+
+    std::optional<Secret> value_;
+};
+
+// Every word compared whatever the first difference, so the time taken tells nothing.
+bool is_process_secret(const Secret& candidate) {
+    const std::optional<Secret>& secret = ProcessSecret::value();
+    if (!secret) {
+        return false;
+    }
+    std::uint32_t difference = 0;
+    for (std::size_t i = 0; i < candidate.size(); ++i) {
+        difference |= candidate[i] ^ (*secret)[i];
+    }
+    return difference == 0;
+}
+
+// What the marshaler writes: the pointer, the reference it holds (unless weak), the
+// process and its secret, so that data from anywhere else is refused, not dereferenced.
 struct InProcessReference {
     DWORD flags;
     DWORD processId;
     std::uint64_t pointer;
+    Secret secret;
 };
 
 bool stays_in_process(DWORD destContext) {
@@ -35,7 +92,7 @@ HRESULT read_reference(IStream* stream, InProcessReference& reference) {
         return result;
     }
     if (read != sizeof reference || reference.processId != GetCurrentProcessId() ||
-        reference.pointer == 0) {
+        !is_process_secret(reference.secret) || reference.pointer == 0) {
         return RPC_E_INVALID_OBJREF;
     }
     return S_OK;
@@ -114,6 +171,10 @@ HRESULT STDMETHODCALLTYPE EmbeddedFreeThreadedMarshaler::MarshalInterface(IStrea
                                               flags);
         });
     }
+    const std::optional<Secret>& secret = ProcessSecret::value();
+    if (!secret) {
+        return E_UNEXPECTED;
+    }
     ComPtr<IUnknown> marshalled;
     if (HRESULT result = static_cast<IUnknown*>(object)->QueryInterface(riid, marshalled.PutVoid());
         FAILED(result)) {
@@ -121,7 +182,7 @@ HRESULT STDMETHODCALLTYPE EmbeddedFreeThreadedMarshaler::MarshalInterface(IStrea
     }
     const InProcessReference reference{
         flags, GetCurrentProcessId(),
-        reinterpret_cast<std::uintptr_t>(static_cast<void*>(marshalled.Get()))};
+        reinterpret_cast<std::uintptr_t>(static_cast<void*>(marshalled.Get())), *secret};
     ULONG written = 0;
     const HRESULT result = stream->Write(&reference, sizeof reference, &written);
     if (FAILED(result)) {

@@ -1,9 +1,11 @@
 // Frames no proxy writes, sent straight to an exporter: each is refused with an RPC
 // error, the malformed ones end their connection, and the exporter goes on serving.
+#include "counted_unknown.h"
 #include "marshalled_bytes.h"
 #include "protocol.h"
 
 #include "knobset/host.h"
+#include "platform/com_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,50 @@ TEST_F(HostileFrames, AnotherUserIsTurnedAway) {
     ::rmdir(folder.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// An interface argument whose data claims to be this process's own in-process data,
+// written by a peer that knows the exporter's process id and the address of an object in
+// it: refused as malformed, and the object is never reached.
+TEST_F(HostileFrames, ForgedInProcessDataNeverReachesAPointer) {
+    knobset::test::CountedUnknown target(1);
+    // A real header for in-process data, taken from weak table data of another object.
+    knobset::test::CountedUnknown model(1);
+    const auto stream = knobset::platform::ComPtr<IStream>::Adopt([] {
+        IStream* made = nullptr;
+        EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &made), S_OK);
+        return made;
+    }());
+    ASSERT_EQ(CoMarshalInterface(stream.Get(), IID_IUnknown, &model, MSHCTX_INPROC, nullptr,
+                                 MSHLFLAGS_TABLEWEAK),
+              S_OK);
+    const std::size_t header = sizeof(DWORD) + 2 * sizeof(GUID);
+    struct Known {
+        DWORD flags;
+        DWORD processId;
+        std::uint64_t pointer;
+    };
+    const Known known{MSHLFLAGS_NORMAL, static_cast<DWORD>(::getpid()),
+                      reinterpret_cast<std::uintptr_t>(static_cast<IUnknown*>(&target))};
+    for (const std::size_t guessed : {std::size_t{0}, std::size_t{16}}) {
+        std::vector<BYTE> data(header + sizeof known + guessed, 0);
+        LARGE_INTEGER start{};
+        ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+        ASSERT_EQ(stream->Read(data.data(), static_cast<ULONG>(header), nullptr), S_OK);
+        std::memcpy(data.data() + header, &known, sizeof known);
+        knobset::rpc::Writer argument;
+        argument.value(static_cast<std::uint32_t>(data.size()));
+        argument.bytes(data.data(), data.size());
+
+        RawConnection raw(exported_.endpoint);
+        ASSERT_TRUE(raw.receive().has_value());
+        raw.send_frame(
+            frame(FrameKind::call, exported_.object, IID_ITrnKnobset_i, 3, argument.data()));
+        EXPECT_EQ(raw.reply(), std::optional<HRESULT>(RPC_E_INVALID_DATA)) << guessed;
+        EXPECT_TRUE(raw.closed_by_peer()) << guessed;
+        EXPECT_EQ(target.references(), 1u) << guessed;
+    }
+    EXPECT_EQ(model.references(), 1u);
 }
 
 } // namespace

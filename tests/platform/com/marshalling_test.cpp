@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -220,6 +226,112 @@ TEST(Marshalling, RefusesDataThatIsNoMarshalledInterface) {
     EXPECT_EQ(CoUnmarshalInterface(stream.Get(), IID_IUnknown, &received), RPC_E_INVALID_OBJREF);
     rewind(stream.Get());
     EXPECT_EQ(CoReleaseMarshalData(stream.Get()), RPC_E_INVALID_OBJREF);
+}
+
+// In-process data names a raw pointer: data that anyone but this process's marshaler
+// wrote (a peer that knows our process id and a pointer) must not reach that pointer.
+TEST(Marshalling, RefusesInProcessDataThisProcessDidNotWrite) {
+    FreeThreadedObject object;
+    ASSERT_EQ(object.creation(), S_OK);
+    const auto real = new_stream();
+    ASSERT_EQ(CoMarshalInterface(real.Get(), uuidof<ITestValue>(), object.identity(), MSHCTX_INPROC,
+                                 nullptr, MSHLFLAGS_TABLESTRONG),
+              S_OK);
+    STATSTG statistics{};
+    ASSERT_EQ(real->Stat(&statistics, STATFLAG_NONAME), S_OK);
+    std::vector<BYTE> written(static_cast<std::size_t>(statistics.cbSize.QuadPart));
+    rewind(real.Get());
+    ASSERT_EQ(real->Read(written.data(), static_cast<ULONG>(written.size()), nullptr), S_OK);
+    const ULONG held = object.references();
+
+    // The runtime's header as marshalling wrote it (signature, interface, unmarshaller),
+    // then what a forger knows: flags, our process id, the object's address.
+    const std::size_t header = sizeof(DWORD) + 2 * sizeof(GUID);
+    struct Known {
+        DWORD flags;
+        DWORD processId;
+        std::uint64_t pointer;
+    };
+    const Known known{MSHLFLAGS_NORMAL, GetCurrentProcessId(),
+                      reinterpret_cast<std::uintptr_t>(static_cast<ITestValue*>(&object))};
+    std::vector<BYTE> forged(header + sizeof known);
+    std::memcpy(forged.data(), written.data(), header);
+    std::memcpy(forged.data() + header, &known, sizeof known);
+    std::vector<BYTE> guessed = forged;
+    guessed.resize(written.size(), 0);
+    std::vector<BYTE> flipped = written;
+    flipped.back() ^= 0x01;
+
+    const std::pair<const char*, const std::vector<BYTE>*> cases[] = {
+        {"process id and pointer", &forged},
+        {"the same with the rest guessed", &guessed},
+        {"the real data with one bit changed at its end", &flipped},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const auto stream = new_stream();
+        ASSERT_EQ(stream->Write(bytes->data(), static_cast<ULONG>(bytes->size()), nullptr), S_OK);
+        rewind(stream.Get());
+        void* received = &received;
+        EXPECT_EQ(CoUnmarshalInterface(stream.Get(), uuidof<ITestValue>(), &received),
+                  RPC_E_INVALID_OBJREF)
+            << what;
+        EXPECT_EQ(received, nullptr) << what;
+        rewind(stream.Get());
+        EXPECT_EQ(CoReleaseMarshalData(stream.Get()), RPC_E_INVALID_OBJREF) << what;
+        EXPECT_EQ(object.references(), held) << what;
+    }
+    rewind(real.Get());
+    EXPECT_EQ(CoReleaseMarshalData(real.Get()), S_OK);
+    EXPECT_EQ(object.references(), held - 1);
+}
+
+// A child made by fork shares its parent's memory but not its marshaler's secret: data
+// the child writes, claiming to be the parent's, is refused there.
+TEST(Marshalling, AForkedChildCannotWriteDataForItsParent) {
+    FreeThreadedObject object; // at the same address in the child
+    ASSERT_EQ(object.creation(), S_OK);
+    const auto before = new_stream();
+    ASSERT_EQ(CoMarshalInterface(before.Get(), uuidof<ITestValue>(), object.identity(),
+                                 MSHCTX_INPROC, nullptr, MSHLFLAGS_TABLEWEAK),
+              S_OK);
+    const ULONG held = object.references();
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto stream = new_stream();
+        CoMarshalInterface(stream.Get(), uuidof<ITestValue>(), object.identity(), MSHCTX_INPROC,
+                           nullptr, MSHLFLAGS_NORMAL);
+        STATSTG statistics{};
+        stream->Stat(&statistics, STATFLAG_NONAME);
+        std::vector<BYTE> bytes(static_cast<std::size_t>(statistics.cbSize.QuadPart));
+        LARGE_INTEGER start{};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+        // After the header and the flags: the process the data claims to come from.
+        const DWORD parent = static_cast<DWORD>(::getppid());
+        std::memcpy(bytes.data() + sizeof(DWORD) + 2 * sizeof(GUID) + sizeof(DWORD), &parent,
+                    sizeof parent);
+        const bool sent =
+            ::write(pipe[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::vector<BYTE> received(256);
+    const ssize_t got = ::read(pipe[0], received.data(), received.size());
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(got, 0);
+    const auto stream = new_stream();
+    ASSERT_EQ(stream->Write(received.data(), static_cast<ULONG>(got), nullptr), S_OK);
+    rewind(stream.Get());
+    void* unmarshalled = &unmarshalled;
+    EXPECT_EQ(CoUnmarshalInterface(stream.Get(), uuidof<ITestValue>(), &unmarshalled),
+              RPC_E_INVALID_OBJREF);
+    EXPECT_EQ(unmarshalled, nullptr);
+    EXPECT_EQ(object.references(), held);
 }
 
 } // namespace
