@@ -17,21 +17,29 @@ enum class NameForm {
     invalid_local_start, // "a:1b": the parser checked only the start of the whole name
 };
 
-// The form of name, whose first colon is at colon. Names are short: walked inline.
+// The form of name, whose first colon is at colon. Names are short: walked inline, one
+// comparison a byte, as letters, '_' and the bytes of other characters all sort after ':'.
+// What sorts up to it in a name is the end, a colon, a digit, '-' or '.', and a local
+// name cannot start with any of them.
 inline NameForm form_after_colon(const char* name, const char* colon) {
-    const char* local = colon + 1;
+    const auto* local = reinterpret_cast<const unsigned char*>(colon + 1);
     if (colon == name || !*local) {
         return NameForm::colon_at_an_end;
     }
-    if ((*local >= '0' && *local <= '9') || *local == '-' || *local == '.') {
-        return NameForm::invalid_local_start;
+    if (*local <= ':') {
+        return *local == ':' ? NameForm::second_colon : NameForm::invalid_local_start;
     }
-    for (; *local; ++local) {
+    for (++local;; ++local) {
+        while (*local > ':') {
+            ++local;
+        }
+        if (!*local) {
+            return NameForm::qualified;
+        }
         if (*local == ':') {
             return NameForm::second_colon;
         }
     }
-    return NameForm::qualified;
 }
 
 enum class BindingFault {
