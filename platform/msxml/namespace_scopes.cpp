@@ -6,7 +6,6 @@ namespace knobset::msxml {
 namespace {
 
 constexpr std::string_view declaration_prefix = "xmlns:";
-constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace";
 
 } // namespace
 
@@ -39,18 +38,18 @@ void NamespaceScopes::leave() {
 
 std::string_view NamespaceScopes::uri(std::string_view prefix) const {
     if (prefix == "xml") {
-        return xml_namespace;
+        return xml_namespace_uri;
     }
     const auto binding = bindings_.find(prefix);
     return binding == bindings_.end() ? std::string_view() : binding->second.back();
 }
 
-std::optional<std::string_view> NamespaceScopes::bound_or_not(std::string_view prefix) {
-    if (prefix == "xml" || prefix == "xmlns" || bindings_.contains(prefix)) {
+std::optional<NameFault> NamespaceScopes::bound_or_not(std::string_view prefix) {
+    if (prefix == "xml" || bindings_.contains(prefix)) {
         last_bound_ = prefix;
         return std::nullopt;
     }
-    return prefix;
+    return NameFault{NameForm::qualified, prefix};
 }
 
 bool NamespaceScopes::has_duplicate_by_namespace(std::span<const std::string_view> names) {

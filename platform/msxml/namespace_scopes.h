@@ -3,6 +3,8 @@
 // URI and local name, as a namespace-aware parser does. Lookups cost the same at any depth.
 #pragma once
 
+#include "qualified_name.h"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -14,6 +16,12 @@
 #include <vector>
 
 namespace knobset::msxml {
+
+// What is wrong with a qualified name.
+struct NameFault {
+    NameForm form;           // qualified when the prefix is the fault
+    std::string_view prefix; // the prefix no declaration in scope binds
+};
 
 class NamespaceScopes {
 public:
@@ -28,19 +36,27 @@ public:
         }
     }
 
-    // The prefix of a qualified name (of an element whose scope is entered, or of one of
-    // its attributes) when no declaration in scope binds it; xml and xmlns are bound by
-    // definition. Names are short: walked inline, not through library calls.
-    std::optional<std::string_view> unbound_prefix(const char* name) {
+    // What is wrong with a name (of an element whose scope is entered, or one of its
+    // attributes other than a declaration): its form, or a prefix that no declaration in
+    // scope binds; xml is bound by definition, xmlns only declares. Names are short:
+    // walked inline, not through library calls.
+    std::optional<NameFault> name_fault(const char* name) {
         // Documents use few prefixes, bound near the top: most names repeat the last.
-        if (starts_with_last_bound(name)) {
-            return std::nullopt;
+        const char* colon = colon_after_last_bound(name);
+        const bool bound = colon != nullptr;
+        if (!bound) {
+            colon = name;
+            while (*colon && *colon != ':') {
+                ++colon;
+            }
+            if (!*colon) {
+                return std::nullopt;
+            }
         }
-        const char* colon = name;
-        while (*colon && *colon != ':') {
-            ++colon;
+        if (const auto form = form_after_colon(name, colon); form != NameForm::qualified) {
+            return NameFault{form, {}};
         }
-        if (!*colon) {
+        if (bound) {
             return std::nullopt;
         }
         return bound_or_not(std::string_view(name, static_cast<std::size_t>(colon - name)));
@@ -58,20 +74,20 @@ private:
 
     // Closes the scope opened last.
     void leave();
-    // Whether name is the last prefix found bound and a colon.
-    bool starts_with_last_bound(const char* name) const {
+    // The colon after name's prefix when that is the last prefix found bound, else null.
+    const char* colon_after_last_bound(const char* name) const {
         if (last_bound_.empty()) {
-            return false;
+            return nullptr;
         }
         for (const char byte : last_bound_) {
             if (*name++ != byte) {
-                return false; // at the latest, at the name's end
+                return nullptr; // at the latest, at the name's end
             }
         }
-        return *name == ':';
+        return *name == ':' ? name : nullptr;
     }
-    // Looks prefix up: null when bound (and remembered as the last bound), else prefix.
-    std::optional<std::string_view> bound_or_not(std::string_view prefix);
+    // Looks prefix up: null when bound (and remembered as the last bound), else the fault.
+    std::optional<NameFault> bound_or_not(std::string_view prefix);
     // The URI bound to prefix, empty when none is.
     std::string_view uri(std::string_view prefix) const;
 

@@ -1,15 +1,17 @@
 // Parsing with pugixml (as a fragment, so that text around the document element is
 // kept and can be refused), then the checks pugixml leaves out: one document element,
 // nothing but white space, comments and processing instructions around it, unique
-// attribute names (also by namespace), prefixes bound by a declaration in scope, valid
-// characters and references. pugixml parses, and walks the tree for the checks, in
-// loops: deep nesting cannot exhaust the stack.
+// attribute names (also by namespace), qualified names whose prefixes a declaration in
+// scope binds, declarations that bind no reserved prefix or namespace, valid characters
+// and references. pugixml parses, and walks the tree for the checks, in loops: deep
+// nesting cannot exhaust the stack.
 #include "tree.h"
 
 #include "document_source.h"
 #include "namespace_scopes.h"
 #include "parse_location.h"
 #include "parser_buffer.h"
+#include "qualified_name.h"
 #include "references.h"
 #include "tree_walk.h"
 #include "utf.h"
@@ -129,13 +131,42 @@ ValueScan scan_value(const char* value) {
 }
 
 // Names are short: a loop beats a library call.
-bool has_colon(std::string_view name) {
-    for (const char byte : name) {
-        if (byte == ':') {
-            return true;
+std::size_t first_colon(std::string_view name) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (name[at] == ':') {
+            return at;
         }
     }
-    return false;
+    return std::string_view::npos;
+}
+
+std::u16string form_reason(NameForm form, std::string_view name) {
+    const auto quoted = u": '" + to_utf16(name) + u"'.";
+    switch (form) {
+    case NameForm::colon_at_an_end:
+        return u"A name cannot start or end with a colon" + quoted;
+    case NameForm::second_colon:
+        return u"A name cannot contain more than one colon" + quoted;
+    default:
+        return u"A local name was started with an invalid character" + quoted;
+    }
+}
+
+std::u16string binding_reason(BindingFault fault, std::string_view prefix) {
+    switch (fault) {
+    case BindingFault::declares_xmlns:
+        return u"The namespace prefix 'xmlns' cannot be declared.";
+    case BindingFault::rebinds_xml:
+        return u"The namespace prefix 'xml' can only be bound to '" + to_utf16(xml_namespace_uri) +
+               u"'.";
+    case BindingFault::undeclares:
+        return u"A namespace prefix cannot be undeclared: '" + to_utf16(prefix) + u"'.";
+    case BindingFault::binds_xml_namespace:
+        return u"The namespace '" + to_utf16(xml_namespace_uri) +
+               u"' can only be bound to the prefix 'xml'.";
+    default:
+        return u"The namespace '" + to_utf16(xmlns_namespace_uri) + u"' cannot be declared.";
+    }
 }
 
 // The walk is pugixml's own, in a loop; the depth it reports closes the namespace scopes
@@ -222,8 +253,13 @@ private:
             const std::string_view name(attribute.name());
             names_.push_back(name);
             space_declared_ = space_declared_ || name == "xml:space";
-            if (has_colon(name)) {
-                const bool declaration = name.starts_with("xmlns:");
+            if (const auto colon = first_colon(name); colon != std::string_view::npos) {
+                const bool declaration = name.substr(0, colon) == "xmlns";
+                if (declaration) {
+                    if (auto failure = check_declaration(element, attribute, colon)) {
+                        return failure;
+                    }
+                }
                 declares_prefix = declares_prefix || declaration;
                 attribute_has_prefix = attribute_has_prefix || !declaration;
             }
@@ -247,30 +283,62 @@ private:
         return std::nullopt;
     }
 
-    // The prefixes of the element's name and, where one has a prefix, of its attributes'
-    // names must be bound (the element's own declarations included).
+    // An xmlns:prefix attribute (its value replaced already) must name a prefix that may
+    // be declared, and bind it to a namespace it may be bound to.
+    static std::optional<Failure>
+    check_declaration(pugi::xml_node element, pugi::xml_attribute attribute, std::size_t colon) {
+        const char* name = attribute.name();
+        if (const auto form = form_after_colon(name, name + colon); form != NameForm::qualified) {
+            return Failure{offset_of_name(element, name), form_reason(form, name)};
+        }
+        const std::string_view prefix(name + colon + 1);
+        if (const auto fault = binding_fault(prefix, attribute.value());
+            fault != BindingFault::none) {
+            return Failure{offset_of_name(element, name), binding_reason(fault, prefix)};
+        }
+        return std::nullopt;
+    }
+
+    // The element's name and, where one has a colon, its attributes' names must be
+    // qualified names whose prefixes are bound (the element's own declarations included).
     std::optional<Failure> check_prefixes(pugi::xml_node element, bool attribute_has_prefix) {
         const char* name = element.name();
-        if (const auto prefix = scopes_.unbound_prefix(name)) {
-            return undeclared(*prefix, offset_of(element));
+        if (const auto fault = scopes_.name_fault(name)) {
+            return name_failure(*fault, name, offset_of(element));
         }
         if (!attribute_has_prefix) {
             return std::nullopt;
         }
         for (auto attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
-            if (const auto prefix = scopes_.unbound_prefix(attribute.name())) {
-                // Names are where the parser found them: their distance is that in the text.
-                const auto distance = static_cast<std::size_t>(attribute.name() - name);
-                return undeclared(*prefix, offset_of(element) + distance);
+            const char* attribute_name = attribute.name();
+            if (std::strncmp(attribute_name, "xmlns:", 6) == 0) {
+                continue; // a declaration, checked with the values
+            }
+            if (const auto fault = scopes_.name_fault(attribute_name)) {
+                return name_failure(*fault, attribute_name,
+                                    offset_of_name(element, attribute_name));
             }
         }
         return std::nullopt;
     }
 
-    static Failure undeclared(std::string_view prefix, std::size_t offset) {
-        return Failure{offset,
-                       u"Reference to undeclared namespace prefix: '" + to_utf16(prefix) + u"'."};
+    // Names are where the parser found them: their distance is that in the text.
+    static std::size_t offset_of_name(pugi::xml_node element, const char* attribute_name) {
+        return offset_of(element) + static_cast<std::size_t>(attribute_name - element.name());
+    }
+
+    static Failure name_failure(const NameFault& fault, std::string_view name, std::size_t offset) {
+        if (fault.form != NameForm::qualified) {
+            return Failure{offset, form_reason(fault.form, name)};
+        }
+        if (fault.prefix == "xmlns") {
+            // Only attributes declare; an element cannot take the prefix.
+            return Failure{offset, u"The namespace prefix 'xmlns' is reserved for declarations: '" +
+                                       to_utf16(name) + u"'."};
+        }
+        return Failure{offset, u"Reference to undeclared namespace prefix: '" +
+                                   to_utf16(fault.prefix) + u"'."};
     }
 
     const bool has_ampersand_;

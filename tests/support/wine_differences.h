@@ -29,6 +29,16 @@ enum class WineDifference {
     // xmlns:prefix declaration in scope binds, where Windows refuses it as not
     // namespace well-formed.
     UndeclaredPrefixesAccepted,
+    // The DOM loads a document with an element or attribute name that starts or ends
+    // with a colon or holds two (a:, :a, a:b:c, xmlns:p:q), where Windows refuses it as
+    // not namespace well-formed. A local name that starts with a digit or a hyphen
+    // (p:1b) Wine refuses too.
+    MalformedQualifiedNamesAccepted,
+    // The DOM loads a document with an element whose prefix is xmlns, or a declaration
+    // that declares xmlns, binds xml to another namespace or another prefix to the xml
+    // namespace, binds the xmlns namespace or undeclares a prefix (xmlns:p=''), where
+    // Windows refuses it as not namespace well-formed.
+    ReservedNamespaceBindingsAccepted,
     // A call that fails through a proxy brings no error information back: GetErrorInfo
     // in the calling process finds none, whatever the object set.
     ErrorInfoStaysWithTheObject,
