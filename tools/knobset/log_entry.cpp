@@ -1,6 +1,7 @@
 #include "log_entry.h"
 
 #include "platform/ascii_case.h"
+#include "platform/digits.h"
 
 #include <cstdio>
 
@@ -10,6 +11,18 @@ namespace {
 constexpr const char* level_names[] = {"FTL", "ERR", "WRN", "INF", "DBG"};
 
 } // namespace
+
+bool read_time_field(std::string_view text, std::size_t& at, std::size_t count, int& value) {
+    const auto read = at + count <= text.size()
+                          ? platform::ReadDigits(text.substr(at, count), platform::Radix::Decimal)
+                          : std::nullopt;
+    if (!read) {
+        return false;
+    }
+    value = static_cast<int>(*read);
+    at += count;
+    return true;
+}
 
 std::int64_t LogTime::key() const {
     std::int64_t key = year;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace knobset::tool {
 
@@ -19,6 +20,10 @@ struct LogTime {
     // "2024-05-06T12:34:56.789".
     std::string iso() const;
 };
+
+// Reads a field of a time as it is written: exactly count decimal digits at text[at] into
+// value, moving at past them; false, with at where it was, when they are not there.
+bool read_time_field(std::string_view text, std::size_t& at, std::size_t count, int& value);
 
 enum class EntryKind { record, process_start, unparsed };
 

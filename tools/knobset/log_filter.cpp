@@ -6,22 +6,6 @@
 namespace knobset::tool {
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Reads count digits at text[at] into value.
-bool digits(std::string_view text, std::size_t& at, std::size_t count, int& value) {
-    value = 0;
-    for (std::size_t end = at + count; at < end; ++at) {
-        if (at >= text.size() || !is_digit(text[at])) {
-            return false;
-        }
-        value = value * 10 + (text[at] - '0');
-    }
-    return true;
-}
-
 bool separator(std::string_view text, std::size_t& at, std::string_view allowed) {
     if (at < text.size() && allowed.find(text[at]) != std::string_view::npos) {
         ++at;
@@ -35,20 +19,20 @@ bool separator(std::string_view text, std::size_t& at, std::string_view allowed)
 std::optional<LogTime> time_from(std::string_view text) {
     LogTime time;
     std::size_t at = 0;
-    if (!digits(text, at, 4, time.year) || !separator(text, at, "-/") ||
-        !digits(text, at, 2, time.month) || !separator(text, at, "-/") ||
-        !digits(text, at, 2, time.day)) {
+    if (!read_time_field(text, at, 4, time.year) || !separator(text, at, "-/") ||
+        !read_time_field(text, at, 2, time.month) || !separator(text, at, "-/") ||
+        !read_time_field(text, at, 2, time.day)) {
         return std::nullopt;
     }
     if (at < text.size()) {
-        if (!separator(text, at, " T") || !digits(text, at, 2, time.hour) ||
-            !separator(text, at, ":") || !digits(text, at, 2, time.minute)) {
+        if (!separator(text, at, " T") || !read_time_field(text, at, 2, time.hour) ||
+            !separator(text, at, ":") || !read_time_field(text, at, 2, time.minute)) {
             return std::nullopt;
         }
-        if (separator(text, at, ":") && !digits(text, at, 2, time.second)) {
+        if (separator(text, at, ":") && !read_time_field(text, at, 2, time.second)) {
             return std::nullopt;
         }
-        if (separator(text, at, ".") && !digits(text, at, 3, time.millisecond)) {
+        if (separator(text, at, ".") && !read_time_field(text, at, 3, time.millisecond)) {
             return std::nullopt;
         }
     }

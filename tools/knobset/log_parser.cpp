@@ -28,15 +28,8 @@ public:
         }
         return false;
     }
-    bool decimal(std::size_t digits, int& value) {
-        value = 0;
-        for (std::size_t i = 0; i < digits; ++i, ++at_) {
-            if (at_ >= text_.size() || text_[at_] < '0' || text_[at_] > '9') {
-                return false;
-            }
-            value = value * 10 + (text_[at_] - '0');
-        }
-        return true;
+    bool decimal(std::size_t count, int& value) {
+        return read_time_field(text_, at_, count, value);
     }
     // One to eight hexadecimal digits.
     bool hex(std::uint32_t& value) {
@@ -126,12 +119,13 @@ std::optional<std::size_t> source_suffix(std::string_view text, std::string& fil
     const std::string_view digits = text.substr(comma + 1, text.size() - comma - 2);
     const bool negative = !digits.empty() && digits.front() == '-';
     const std::string_view magnitude = digits.substr(negative ? 1 : 0);
-    if (magnitude.empty() || magnitude.size() > 10 ||
-        !std::all_of(magnitude.begin(), magnitude.end(),
-                     [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto value = magnitude.size() <= 10
+                           ? platform::ReadDigits(magnitude, platform::Radix::Decimal)
+                           : std::nullopt;
+    if (!value) {
         return std::nullopt;
     }
-    line = std::stol(std::string(digits));
+    line = negative ? -static_cast<long>(*value) : static_cast<long>(*value);
     file = std::string(text.substr(open + 2, comma - open - 2));
     return open;
 }
