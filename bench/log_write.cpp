@@ -1,5 +1,6 @@
 // Cost of one record: the error-log channel against the system calls it cannot avoid, and
 // the normal channel's file sink against one write on a file kept open.
+#include "logging/common/ansi_text.h"
 #include "logging/file/factory.h"
 #include "logging/log_sys_info.h"
 #include "logging/output_log_system.h"
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +147,44 @@ void NormalWriteFloor(benchmark::State& state) {
     fs::remove_all(file.parent_path());
 }
 
+// What a normal record cannot do without, done as directly as it can be: the clock read as
+// local time, the header's fields and the text (converted to the ANSI code page) put into
+// one buffer, one write on the open file. What the channel costs on top of this is its
+// own: the thread's formatter, the sink and its lock, the handle behind the write.
+void NormalWriteRequiredWork(benchmark::State& state) {
+    const fs::path file = Scratch("normal-required.log");
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const WideString text = Wide(std::string(82, 'n'));
+    const std::string thread = "[00001A2C][";
+    char record[64 + Common::kAnsiBufferSize];
+    for (auto _ : state) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        char* out = std::copy(thread.begin(), thread.end(), record);
+        const auto put = [&out](unsigned value, int digits, char after) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10) {
+                out[i] = static_cast<char>('0' + value % 10);
+            }
+            out += digits;
+            *out++ = after;
+        };
+        put(now.wYear, 4, '/');
+        put(now.wMonth, 2, '/');
+        put(now.wDay, 2, '(');
+        put(now.wHour, 2, ':');
+        put(now.wMinute, 2, ':');
+        put(now.wSecond, 2, '.');
+        put(now.wMilliseconds, 3, ')');
+        *out++ = ']';
+        out += Common::ToAnsi(text.c_str(), out);
+        *out++ = '\r';
+        *out++ = '\n';
+        benchmark::DoNotOptimize(write(fd, record, static_cast<std::size_t>(out - record)));
+    }
+    close(fd);
+    fs::remove_all(file.parent_path());
+}
+
 void NormalWrite(benchmark::State& state) {
     const fs::path folder = Scratch("normal");
     fs::create_directories(folder);
@@ -193,6 +233,10 @@ public:
                    Find(cpuSeconds_, "ErrorLogFloorWithShareLock"));
         PrintRatio("normal_channel / write", Find(cpuSeconds_, "NormalWrite"),
                    Find(cpuSeconds_, "NormalWriteFloor"));
+        PrintRatio("normal_channel / its required work", Find(cpuSeconds_, "NormalWrite"),
+                   Find(cpuSeconds_, "NormalWriteRequiredWork"));
+        PrintRatio("required work / write", Find(cpuSeconds_, "NormalWriteRequiredWork"),
+                   Find(cpuSeconds_, "NormalWriteFloor"));
         const double one = Find(realSeconds_, "WriteErrorLog");
         PrintRatio("error_log_8_processes / 1_process, records per second",
                    Find(rates_, "WriteErrorLogEightProcesses"), one > 0 ? 1 / one : 0);
@@ -221,6 +265,7 @@ BENCHMARK(ErrorLogFloorWithShareLock)->Iterations(kRecords)->Unit(benchmark::kMi
 BENCHMARK(WriteErrorLog)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteErrorLogEightProcesses)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NormalWriteFloor)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NormalWriteRequiredWork)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NormalWrite)->Iterations(kRecords)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

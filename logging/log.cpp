@@ -2,12 +2,53 @@
 
 #include "logging/common/lock.h"
 #include "logging/text_builder.h"
+#include "platform/digits.h"
+
+#include <algorithm>
+#include <concepts>
 
 namespace Jotter {
 
 namespace {
 constexpr LONG kMaxNestingMarks = 63;
 constexpr WCHAR kNestingMark = 0x2502; // box drawings light vertical
+
+// Writes a record's header forward from where it is given; the caller has made room.
+// Every record has a header, so its fields go straight into place rather than through a
+// text builder.
+class HeaderWriter {
+public:
+    explicit HeaderWriter(WCHAR* start) : end_(start) {}
+
+    HeaderWriter& Put(WCHAR character) {
+        *end_++ = character;
+        return *this;
+    }
+    // In place, backwards from the end its digits take.
+    template <class Number>
+    requires std::same_as<Number, Hex> || std::same_as<Number, Decimal> HeaderWriter&
+    Put(Number number) {
+        using namespace knobset::platform;
+        constexpr unsigned base = std::same_as<Number, Hex> ? 16 : 10;
+        const auto value = static_cast<unsigned long long>(number.value);
+        int count = 1;
+        for (auto rest = value / base; rest != 0; rest /= base) {
+            ++count;
+        }
+        end_ += count > number.width ? count : number.width;
+        WriteDigitsBefore(end_, value, static_cast<Radix>(base), number.width);
+        return *this;
+    }
+    HeaderWriter& Repeat(WCHAR character, std::size_t count) {
+        end_ = std::fill_n(end_, count, character);
+        return *this;
+    }
+    WCHAR* End() const { return end_; }
+
+private:
+    WCHAR* end_;
+};
+
 } // namespace
 
 CLog::CLog(DWORD threadId, ILogIO* sink)
@@ -26,19 +67,30 @@ LONG CLog::Outdent() {
 }
 
 LONG CLog::WriteAt(const SYSTEMTIME& time, const WCHAR* text) {
-    FixedText<256> header;
-    header << "[" << Hex{threadId_, 8} << "][" << Decimal{time.wYear, 4} << "/"
-           << Decimal{time.wMonth, 2} << "/" << Decimal{time.wDay, 2} << "("
-           << Decimal{time.wHour, 2} << ":" << Decimal{time.wMinute, 2} << ":"
-           << Decimal{time.wSecond, 2} << "." << Decimal{time.wMilliseconds, 3} << ")]";
+    const WORD second[kStampFields] = {time.wYear, time.wMonth,  time.wDay,
+                                       time.wHour, time.wMinute, time.wSecond};
+    if (stampLength_ == 0 || !std::equal(second, second + kStampFields, stampedSecond_)) {
+        HeaderWriter stamp(stamp_);
+        stamp.Put(u'[').Put(Hex{threadId_, 8}).Put(u']').Put(u'[').Put(Decimal{time.wYear, 4});
+        stamp.Put(u'/').Put(Decimal{time.wMonth, 2}).Put(u'/').Put(Decimal{time.wDay, 2});
+        stamp.Put(u'(').Put(Decimal{time.wHour, 2}).Put(u':').Put(Decimal{time.wMinute, 2});
+        stamp.Put(u':').Put(Decimal{time.wSecond, 2}).Put(u'.');
+        stampLength_ = static_cast<std::size_t>(stamp.End() - stamp_);
+        std::copy(second, second + kStampFields, stampedSecond_);
+    }
+    // The stamp, the milliseconds (a WORD: five digits at most), ")]", the marks, a null.
+    WCHAR header[kStampRoom + 8 + kMaxNestingMarks];
+    HeaderWriter rest(std::copy_n(stamp_, stampLength_, header));
+    rest.Put(Decimal{time.wMilliseconds, 3}).Put(u')').Put(u']');
     if (nestingDepth_ > 1) {
         const LONG marks =
             nestingDepth_ - 1 < kMaxNestingMarks ? nestingDepth_ - 1 : kMaxNestingMarks;
-        header.Repeat(kNestingMark, static_cast<std::size_t>(marks));
+        rest.Repeat(kNestingMark, static_cast<std::size_t>(marks));
     }
+    *rest.End() = 0;
     if (sink_) {
         Common::CAutoLock record(sink_.get());
-        sink_->Write(header.c_str());
+        sink_->Write(header);
         sink_->Write(text);
         sink_->Write(OLESTR("\r\n"));
     }

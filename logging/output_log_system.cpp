@@ -8,6 +8,8 @@
 #include "platform/kernel.h"
 #include "platform/synch.h"
 
+#include <atomic>
+
 namespace Jotter {
 
 namespace {
@@ -23,12 +25,24 @@ struct FormattedText {
     }
 };
 
+std::atomic<std::uint64_t> nextSerial{1};
+
+// The last formatter a thread wrote through; formatters live as long as their system.
+struct KeptThreadLog {
+    std::uint64_t system = 0;
+    DWORD threadId = 0;
+    ILog* log = nullptr;
+};
+
+thread_local KeptThreadLog keptThreadLog;
+
 } // namespace
 
 COutputLogSystem::COutputLogSystem(const WCHAR* defaultSubject, ILogSysInfo* configuration,
                                    const WCHAR* errorLogFileName, LONG errorLogSizeLimit,
                                    bool errorLogTrimMode)
-    : defaultSubject_(defaultSubject != nullptr ? defaultSubject : OLESTR("")),
+    : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)),
+      defaultSubject_(defaultSubject != nullptr ? defaultSubject : OLESTR("")),
       errorLogFileName_(errorLogFileName != nullptr ? errorLogFileName : OLESTR("")),
       errorLogSizeLimit_(errorLogSizeLimit), errorLogTrimMode_(errorLogTrimMode),
       factory_(configuration->GetFactory()), filter_(configuration->GetFilter()) {}
@@ -72,6 +86,21 @@ ILog* COutputLogSystem::GetThreadLog(const WideString& subject) {
     return created;
 }
 
+ILog* COutputLogSystem::DefaultThreadLog() {
+    KeptThreadLog& kept = keptThreadLog;
+    // The id too: a child process's thread has another id, and so another formatter.
+    const DWORD threadId = GetCurrentThreadId();
+    if (kept.system == serial_ && kept.threadId == threadId) {
+        return kept.log;
+    }
+    ILog* const log = GetThreadLog(defaultSubject_);
+    // Only a formatter filed under this thread is the one the next lookup finds again.
+    if (log != nullptr && log->GetThreadId() == threadId) {
+        kept = {serial_, threadId, log};
+    }
+    return log;
+}
+
 LONG COutputLogSystem::Printf(const WCHAR* format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -89,7 +118,7 @@ LONG COutputLogSystem::LogPrintf(const WCHAR* subject, LONG level, const WCHAR* 
 }
 
 LONG COutputLogSystem::Write(const WCHAR* text) {
-    if (ILog* const formatter = GetThreadLog(defaultSubject_)) {
+    if (ILog* const formatter = DefaultThreadLog()) {
         formatter->Write(text);
     }
     return 0;
@@ -158,12 +187,12 @@ LONG COutputLogSystem::WriteErrorLog(const WCHAR* text) {
 }
 
 LONG COutputLogSystem::BeginBlock() {
-    ILog* const formatter = GetThreadLog(defaultSubject_);
+    ILog* const formatter = DefaultThreadLog();
     return formatter != nullptr ? formatter->BeginBlock() : 0;
 }
 
 LONG COutputLogSystem::EndBlock() {
-    ILog* const formatter = GetThreadLog(defaultSubject_);
+    ILog* const formatter = DefaultThreadLog();
     return formatter != nullptr ? formatter->EndBlock() : 0;
 }
 

@@ -9,6 +9,7 @@
 #include "logging/text_builder.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -54,6 +55,11 @@ private:
 
     CSubjectEntry* GetSubjectEntry(const WideString& subject);
     ILog* GetThreadLog(const WideString& subject);
+    // The calling thread's formatter of the default subject, kept by the thread once found.
+    ILog* DefaultThreadLog();
+
+    // Never reused, so that a thread's kept formatter is not taken for another system's.
+    const std::uint64_t serial_;
 
     Common::CCriticalSection lock_;
     std::map<WideString, std::unique_ptr<CSubjectEntry>> subjects_;

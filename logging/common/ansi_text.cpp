@@ -20,21 +20,45 @@ bool IsHighSurrogate(WCHAR unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
+// 1 to 0x7F: the null and everything above wrap to 0x7F or more.
+bool IsAsciiCharacter(WCHAR unit) {
+    return static_cast<WCHAR>(unit - 1) < 0x7F;
+}
+
+// Copies the ASCII characters text starts with, at most kRoom; returns how many. Four to
+// a step, each tested before the next is read, so nothing past the null is touched. One
+// load per unit: the bytes written could alias the text as far as the compiler knows.
+int CopyAscii(const WCHAR* text, char* buffer) {
+    const auto copy = [text, buffer](int at) {
+        const WCHAR unit = text[at];
+        if (!IsAsciiCharacter(unit)) {
+            return false;
+        }
+        buffer[at] = static_cast<char>(unit);
+        return true;
+    };
+    constexpr int kStep = 4;
+    int copied = 0;
+    for (; copied + kStep <= kRoom; copied += kStep) {
+        for (int i = 0; i < kStep; ++i) {
+            if (!copy(copied + i)) {
+                return copied + i;
+            }
+        }
+    }
+    while (copied < kRoom && copy(copied)) {
+        ++copied;
+    }
+    return copied;
+}
+
 } // namespace
 
 int ToAnsi(const WCHAR* text, char* buffer) {
     // Every ANSI code page keeps ASCII as it is: most records need no conversion call.
-    for (int ascii = 0; ascii < kRoom; ++ascii) {
-        // One load per unit: the bytes written could alias the text as far as the compiler
-        // knows.
-        const WCHAR unit = text[ascii];
-        if (unit == 0) {
-            return ascii;
-        }
-        if (unit >= 0x80) {
-            break;
-        }
-        buffer[ascii] = static_cast<char>(unit);
+    const int ascii = CopyAscii(text, buffer);
+    if (ascii < kRoom && text[ascii] == 0) {
+        return ascii;
     }
     // Converting through the terminator spares a separate walk for the length.
     if (const int bytes = Convert(text, -1, buffer, kAnsiBufferSize); bytes > 0) {

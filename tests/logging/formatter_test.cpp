@@ -30,6 +30,33 @@ TEST_F(Formatter, NormalRecordIsHeaderTextAndLineEndUnderOneLock) {
     EXPECT_EQ(sink->calls[3].text, Wide("\r\n"));
 }
 
+// One formatter, records in turn: each header is its own time's, whichever field changed
+// since the record before, fields wider than their padding included.
+TEST_F(Formatter, EachHeaderShowsItsOwnTimeAfterTheRecordBefore) {
+    const struct {
+        SYSTEMTIME time;
+        const char* header;
+    } cases[] = {
+        {kMay6, "[00001A2C][2024/05/06(12:34:56.789)]"},
+        {{2024, 5, 1, 6, 12, 34, 56, 790}, "[00001A2C][2024/05/06(12:34:56.790)]"},
+        {{2024, 5, 1, 6, 12, 34, 57, 0}, "[00001A2C][2024/05/06(12:34:57.000)]"},
+        {{2024, 5, 1, 6, 12, 35, 57, 0}, "[00001A2C][2024/05/06(12:35:57.000)]"},
+        {{2024, 5, 1, 6, 13, 35, 57, 0}, "[00001A2C][2024/05/06(13:35:57.000)]"},
+        {{2024, 5, 1, 7, 13, 35, 57, 0}, "[00001A2C][2024/05/07(13:35:57.000)]"},
+        {{2024, 6, 1, 7, 13, 35, 57, 0}, "[00001A2C][2024/06/07(13:35:57.000)]"},
+        {{2025, 6, 1, 7, 13, 35, 57, 0}, "[00001A2C][2025/06/07(13:35:57.000)]"},
+        {{2025, 6, 1, 7, 13, 35, 57, 0}, "[00001A2C][2025/06/07(13:35:57.000)]"},
+        {{12345, 10, 1, 31, 100, 61, 65535, 1234}, "[00001A2C][12345/10/31(100:61:65535.1234)]"},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, "[00001A2C][0000/00/00(00:00:00.000)]"},
+    };
+    for (const auto& c : cases) {
+        sink->calls.clear();
+        log->WriteAt(c.time, OLESTR("x"));
+        ASSERT_EQ(sink->calls.size(), 5u);
+        EXPECT_EQ(sink->calls[1].text, Wide(c.header)) << c.header;
+    }
+}
+
 TEST_F(Formatter, NestingMarksAreDepthMinusOneAtMostSixtyThree) {
     const struct {
         int indents;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace {
@@ -138,6 +140,41 @@ TEST(AnsiText, NeverBreaksACharacter) {
     const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, count, back, 1024);
     EXPECT_GT(units, 0) << "the cut left a broken sequence";
     EXPECT_EQ(WideString(back, static_cast<std::size_t>(units)), text.substr(0, units));
+}
+
+// ASCII runs of every length around the steps the copy takes, ended by the null or by a
+// character the code page converts: the bytes are the code page's own, cut at 1023.
+TEST(AnsiText, AsciiRunsGiveTheCodePagesBytes) {
+    const std::size_t runs[] = {0,    1,    3,    4,    5,    7,    8,    9,
+                                1018, 1019, 1020, 1021, 1022, 1023, 1024, 1500};
+    const WideString endings[] = {OLESTR(""), WideString(1, WCHAR(0x00E9)) + OLESTR("z"),
+                                  WideString(1, WCHAR(0x0080)), WideString(1, WCHAR(0x7F))};
+    for (const std::size_t run : runs) {
+        for (const WideString& ending : endings) {
+            WideString text;
+            for (std::size_t i = 0; i < run; ++i) {
+                text.push_back(static_cast<WCHAR>(1 + i % 0x7F));
+            }
+            text += ending;
+            char expected[4096];
+            const int whole = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, expected,
+                                                  sizeof expected, nullptr, nullptr) -
+                              1;
+            ASSERT_GE(whole, 0);
+            char bytes[Common::kAnsiBufferSize];
+            const int count = Common::ToAnsi(text.c_str(), bytes);
+            if (whole <= 1023 || run >= 1023) {
+                ASSERT_EQ(count, std::min(whole, 1023)) << run << " then " << ending.size();
+            } else {
+                // Cut after the ASCII run or after the character that follows it.
+                ASSERT_GE(count, static_cast<int>(run));
+                ASSERT_LE(count, 1023);
+            }
+            EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(count)),
+                      std::string(expected, static_cast<std::size_t>(count)))
+                << run << " ASCII units";
+        }
+    }
 }
 
 TEST(FileSink, AFileThatCannotBeOpenedLosesTheRecord) {
