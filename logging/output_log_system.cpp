@@ -81,9 +81,10 @@ ILog* COutputLogSystem::GetThreadLog(const WideString& subject) {
     if (!formatter) {
         return nullptr;
     }
-    ILog* const created = formatter.get();
-    entry->formatters.emplace(created->GetThreadId(), std::move(formatter));
-    return created;
+    // Filed under the id the formatter reports. Should another formatter be filed there
+    // already, that one stays and is the answer; the new one goes with this reference.
+    const DWORD reported = formatter->GetThreadId();
+    return entry->formatters.try_emplace(reported, std::move(formatter)).first->second.get();
 }
 
 ILog* COutputLogSystem::DefaultThreadLog() {

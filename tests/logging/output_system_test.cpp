@@ -100,6 +100,40 @@ TEST_F(OutputSystem, ThreadsGetTheirOwnFormattersOnOneSink) {
     EXPECT_EQ(records[1].substr(0, 10), theirs.Text());
 }
 
+// A factory whose formatters all report one thread id: the second thread's formatter
+// cannot be filed under the id it reports, and that thread writes through the one filed
+// there, never through the formatter the registry let go.
+TEST(OutputSystemFormatters, AFormatterFiledUnderATakenIdLeavesTheOneFiledThere) {
+    class OneIdFactory final : public CFormatterFactory {
+    public:
+        ILogIO* CreateIO(const WCHAR*) override {
+            sink->AddRef();
+            return sink.get();
+        }
+        ILog* CreateLog(DWORD, ILogIO* io) override {
+            ++made;
+            return CFormatterFactory::CreateLog(0x2A, io);
+        }
+        CReferencePtr<RecordingSink> sink{new RecordingSink};
+        int made = 0;
+    };
+    CReferencePtr<OneIdFactory> factory(new OneIdFactory);
+    CReferencePtr<COutputLogState> filter(new COutputLogState);
+    CReferencePtr<ILogSysInfo> configuration(new Configuration(factory.get(), filter.get()));
+    COutputLogSystem system(OLESTR("tarn.debug"), configuration.get(), OLESTR(""), 0xA00000, false);
+    system.Write(OLESTR("first"));
+    std::thread([&] {
+        system.Write(OLESTR("second"));
+        system.Write(OLESTR("third"));
+    }).join();
+    const auto records = factory->sink->Records();
+    ASSERT_EQ(records.size(), 3u);
+    for (const WideString& record : records) {
+        EXPECT_EQ(record.substr(0, 10), Wide("[0000002A]"));
+    }
+    EXPECT_GE(factory->made, 2);
+}
+
 TEST_F(OutputSystem, PrintfCutsAt1023Characters) {
     const WideString longText(2000, OLESTR('q'));
     system->Printf(OLESTR("%s"), longText.c_str());
