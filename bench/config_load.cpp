@@ -6,6 +6,7 @@
 #include "TrnKnobsetParams.h"
 #include "comclass/creator.h"
 #include "configuration_fixture.h"
+#include "key_hash.h"
 #include "knobset/host.h"
 #include "knobset_module.h"
 #include "platform/com.h"
@@ -367,13 +368,18 @@ ComPtr<comclass::ComObject<CTrnKnobsetParams>> TenThousandParams(std::vector<Wid
     return params;
 }
 
+std::vector<Bstr> BstrsOf(const std::vector<Wide>& texts) {
+    std::vector<Bstr> copies;
+    for (const Wide& text : texts) {
+        copies.push_back(MakeBstr(text));
+    }
+    return copies;
+}
+
 void GetItemByName(benchmark::State& state) {
     std::vector<Wide> keys;
     const auto params = TenThousandParams(keys);
-    std::vector<Bstr> names;
-    for (const Wide& key : keys) {
-        names.push_back(MakeBstr(key));
-    }
+    const std::vector<Bstr> names = BstrsOf(keys);
     std::size_t next = 0;
     for (auto _ : state) {
         VARIANT index;
@@ -382,6 +388,44 @@ void GetItemByName(benchmark::State& state) {
         next = (next + 7919) % names.size();
         ComPtr<ITrnKnobsetParam> param;
         params->get_Item(index, param.Put());
+        benchmark::DoNotOptimize(param.Get());
+    }
+}
+
+// What a lookup by name cannot avoid, for the same caller texts in the same order: read
+// the text while hashing it, probe a table that holds the item pointers themselves (no
+// position to turn into an item; at this load nearly every lookup is one probe and one
+// key comparison), and hand out and drop a reference as get_Item does. No call through
+// the interface, no index VARIANT, no error boundary.
+void GetItemByNameFloor(benchmark::State& state) {
+    std::vector<Wide> keys;
+    const auto params = TenThousandParams(keys);
+    const std::vector<Bstr> names = BstrsOf(keys);
+    constexpr int kSlotBits = 15;
+    auto slotOf = [](std::uint64_t hash) {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    };
+    std::vector<CTrnKnobsetParam*> table(std::size_t{1} << kSlotBits, nullptr);
+    for (LONG i = 0; i < static_cast<LONG>(keys.size()); ++i) {
+        ComPtr<ITrnKnobsetParam> item;
+        params->get_Item(Position(i), item.Put());
+        std::size_t slot = slotOf(knobset::model::HashOf(keys[static_cast<std::size_t>(i)]));
+        while (table[slot]) {
+            slot = (slot + 1) & (table.size() - 1);
+        }
+        table[slot] = static_cast<CTrnKnobsetParam*>(item.Get()); // the collection keeps it
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const knobset::model::MeasuredKey key = knobset::model::MeasureAndHash(names[next].Get());
+        next = (next + 7919) % names.size();
+        std::size_t slot = slotOf(key.hash);
+        while (table[slot]->LookupKey() != key.text) {
+            slot = (slot + 1) & (table.size() - 1);
+        }
+        ComPtr<ITrnKnobsetParam> param;
+        table[slot]->AddRef();
+        *param.Put() = table[slot];
         benchmark::DoNotOptimize(param.Get());
     }
 }
@@ -516,6 +560,7 @@ BENCHMARK(MemoryPerParam)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(GetItemByName)->Apply(Repeated);
+BENCHMARK(GetItemByNameFloor)->Apply(Repeated);
 BENCHMARK(GetItemByPosition)->Apply(Repeated);
 
 const std::vector<bench::Ratio> kRatios = {
@@ -529,6 +574,7 @@ const std::vector<bench::Ratio> kRatios = {
     {"dom_parse/pugixml_parse_utf8", "DomParse/1000/100", "PugixmlParseUtf8/1000/100"},
     {"bytes_per_param", "MemoryPerParam/1000/100/iterations:1", ""},
     {"get_item_by_name/by_position", "GetItemByName", "GetItemByPosition"},
+    {"get_item_by_name_floor/by_position", "GetItemByNameFloor", "GetItemByPosition"},
 };
 
 } // namespace

@@ -55,7 +55,7 @@ public:
     }
 
     // The first item in position order whose lookup key is key; null when none is.
-    Object* FindFirst(WideView key) const noexcept {
+    Object* FindFirst(const MeasuredKey& key) const noexcept {
         const auto position = m_index.Find(key, keyAt());
         return position ? At(*position) : nullptr;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "counted_text.h"
+#include "key_hash.h"
 
 #include <algorithm>
 #include <bit>
@@ -33,7 +34,7 @@ public:
         const int shift = 64 - std::countr_zero(size);
         for (const std::uint32_t slot : m_slots) {
             if (slot != kFree) {
-                grown[freeSlotFor(grown, shift, keyAt(slot - 1))] = slot;
+                grown[freeSlotFor(grown, shift, HashOf(keyAt(slot - 1)))] = slot;
             }
         }
         m_slots.swap(grown);
@@ -44,7 +45,7 @@ public:
     // room that ReserveOneMore made.
     template <class KeyAt>
     void Insert(std::uint32_t position, WideView key, KeyAt keyAt) noexcept {
-        std::size_t slot = home(key);
+        std::size_t slot = slotOf(HashOf(key), m_shift);
         while (m_slots[slot] != kFree) {
             if (keyAt(m_slots[slot] - 1) == key) {
                 return;
@@ -56,13 +57,13 @@ public:
     }
 
     template <class KeyAt>
-    std::optional<std::uint32_t> Find(WideView key, KeyAt keyAt) const noexcept {
+    std::optional<std::uint32_t> Find(const MeasuredKey& key, KeyAt keyAt) const noexcept {
         if (m_slots.empty()) {
             return std::nullopt;
         }
-        for (std::size_t slot = home(key); m_slots[slot] != kFree;
+        for (std::size_t slot = slotOf(key.hash, m_shift); m_slots[slot] != kFree;
              slot = (slot + 1) & (m_slots.size() - 1)) {
-            if (keyAt(m_slots[slot] - 1) == key) {
+            if (keyAt(m_slots[slot] - 1) == key.text) {
                 return m_slots[slot] - 1;
             }
         }
@@ -72,22 +73,14 @@ public:
 private:
     static constexpr std::uint32_t kFree = 0; // slots hold position + 1
 
-    static std::uint64_t hash(WideView key) noexcept {
-        std::uint64_t value = 0xCBF29CE484222325u;
-        for (const WCHAR unit : key) {
-            value = (value ^ static_cast<std::uint16_t>(unit)) * 0x100000001B3u;
-        }
-        return value;
-    }
-    // Fibonacci hashing spreads the FNV value over the table's power-of-two size.
+    // Fibonacci hashing spreads the hash over the table's power-of-two size.
     static std::size_t slotOf(std::uint64_t value, int shift) noexcept {
         return static_cast<std::size_t>((value * 0x9E3779B97F4A7C15u) >> shift);
     }
-    std::size_t home(WideView key) const noexcept { return slotOf(hash(key), m_shift); }
 
     static std::size_t freeSlotFor(const std::vector<std::uint32_t>& slots, int shift,
-                                   WideView key) noexcept {
-        std::size_t slot = slotOf(hash(key), shift);
+                                   std::uint64_t hash) noexcept {
+        std::size_t slot = slotOf(hash, shift);
         while (slots[slot] != kFree) {
             slot = (slot + 1) & (slots.size() - 1);
         }
