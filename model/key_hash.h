@@ -22,7 +22,8 @@ constexpr int kUnitsPerWord = 4;
 constexpr std::uint64_t kSeed = 0x243F6A8885A308D3u;
 constexpr std::uint64_t kMultiplier = 0x9FB21C651E98DF25u;
 
-// Both halves of the 128-bit product: every input bit reaches every output bit.
+// The high half of the 128-bit product folded into the low one, so that the word's high
+// units reach the hash's low bits too.
 inline std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) noexcept {
     const unsigned __int128 product =
         static_cast<unsigned __int128>(hash ^ word) * static_cast<unsigned __int128>(kMultiplier);
@@ -33,8 +34,8 @@ inline std::uint64_t Place(WCHAR unit, std::size_t place) noexcept {
     return std::uint64_t{static_cast<std::uint16_t>(unit)} << (16 * place);
 }
 
-// The last, partial word (no unit of it may be set above the third) carries the length
-// in its top bits, so that keys that differ only in trailing NULs part.
+// The last word holds at most three units, so its top sixteen bits carry the length:
+// keys that differ only in trailing NULs part.
 inline std::uint64_t Finish(std::uint64_t hash, std::uint64_t partial,
                             std::size_t length) noexcept {
     return Mix(hash, partial ^ (static_cast<std::uint64_t>(length) << 48));
