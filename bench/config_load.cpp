@@ -6,6 +6,7 @@
 #include "TrnKnobsetParams.h"
 #include "comclass/creator.h"
 #include "configuration_fixture.h"
+#include "key_hash.h"
 #include "knobset/host.h"
 #include "knobset_module.h"
 #include "platform/com.h"
@@ -367,13 +368,18 @@ ComPtr<comclass::ComObject<CTrnKnobsetParams>> TenThousandParams(std::vector<Wid
     return params;
 }
 
+std::vector<Bstr> BstrsOf(const std::vector<Wide>& texts) {
+    std::vector<Bstr> copies;
+    for (const Wide& text : texts) {
+        copies.push_back(MakeBstr(text));
+    }
+    return copies;
+}
+
 void GetItemByName(benchmark::State& state) {
     std::vector<Wide> keys;
     const auto params = TenThousandParams(keys);
-    std::vector<Bstr> names;
-    for (const Wide& key : keys) {
-        names.push_back(MakeBstr(key));
-    }
+    const std::vector<Bstr> names = BstrsOf(keys);
     std::size_t next = 0;
     for (auto _ : state) {
         VARIANT index;
@@ -382,6 +388,99 @@ void GetItemByName(benchmark::State& state) {
         next = (next + 7919) % names.size();
         ComPtr<ITrnKnobsetParam> param;
         params->get_Item(index, param.Put());
+        benchmark::DoNotOptimize(param.Get());
+    }
+}
+
+// The floors' index: the items themselves, each at its home slot or the first free one
+// after it. At this load nearly every lookup is one probe and one key comparison.
+class FloorTable {
+public:
+    void Add(CTrnKnobsetParam* item) {
+        std::size_t slot = SlotOf(knobset::model::HashOf(item->LookupKey()));
+        while (slots_[slot]) {
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        slots_[slot] = item;
+    }
+    CTrnKnobsetParam* Find(const knobset::model::MeasuredKey& key) const {
+        std::size_t slot = SlotOf(key.hash);
+        while (slots_[slot]->LookupKey() != key.text) {
+            slot = (slot + 1) & (slots_.size() - 1);
+        }
+        return slots_[slot];
+    }
+
+private:
+    static constexpr int kSlotBits = 15;
+    static std::size_t SlotOf(std::uint64_t hash) {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    }
+    std::vector<CTrnKnobsetParam*> slots_ =
+        std::vector<CTrnKnobsetParam*>(std::size_t{1} << kSlotBits);
+};
+
+// What a lookup by name cannot avoid: read the caller's text while hashing it, probe,
+// compare one key, and hand out a reference. No error boundary, no other index kinds.
+[[gnu::always_inline]] inline void FloorHandOut(const FloorTable& table, BSTR text,
+                                                ITrnKnobsetParam** result) {
+    CTrnKnobsetParam* item = table.Find(knobset::model::MeasureAndHash(text));
+    item->AddRef();
+    *result = item;
+}
+
+// As get_Item's signature has it.
+void FloorLookup(const FloorTable& table, VARIANT index, ITrnKnobsetParam** result) {
+    FloorHandOut(table, index.bstrVal, result);
+}
+
+// The GetItemByName setup, with the floors' index over the same items.
+struct FloorFixture {
+    std::vector<Wide> keys;
+    ComPtr<comclass::ComObject<CTrnKnobsetParams>> params = TenThousandParams(keys);
+    std::vector<Bstr> names = BstrsOf(keys);
+    FloorTable table;
+
+    FloorFixture() {
+        for (LONG i = 0; i < static_cast<LONG>(keys.size()); ++i) {
+            ComPtr<ITrnKnobsetParam> item;
+            params->get_Item(Position(i), item.Put());
+            table.Add(static_cast<CTrnKnobsetParam*>(item.Get())); // the collection keeps it
+        }
+    }
+};
+
+// The floor of GetItemByName: the same texts in the same order, each lookup called as a
+// host calls get_Item, through a pointer the compiler cannot see through and with the
+// index VARIANT passed on the stack, so no lookup starts before the last one is done.
+void GetItemByNameFloor(benchmark::State& state) {
+    const FloorFixture fixture;
+    auto* lookup = &FloorLookup;
+    benchmark::DoNotOptimize(lookup);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        VARIANT index;
+        index.vt = VT_BSTR;
+        index.bstrVal = fixture.names[next].Get();
+        next = (next + 7919) % fixture.names.size();
+        ComPtr<ITrnKnobsetParam> param;
+        lookup(fixture.table, index, param.Put());
+        benchmark::DoNotOptimize(param.Get());
+    }
+}
+
+// The same work inlined into the loop, the text taken straight from the caller's array:
+// with no index VARIANT in memory between one lookup and the next, the processor reads
+// the next text while this lookup still waits for memory. Its distance from
+// GetItemByNameFloor is what the call's shape costs, not the lookup.
+void GetItemByNameFloorInlined(benchmark::State& state) {
+    const FloorFixture fixture;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const BSTR text = fixture.names[next].Get();
+        next = (next + 7919) % fixture.names.size();
+        ComPtr<ITrnKnobsetParam> param;
+        FloorHandOut(fixture.table, text, param.Put());
         benchmark::DoNotOptimize(param.Get());
     }
 }
@@ -516,6 +615,8 @@ BENCHMARK(MemoryPerParam)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(GetItemByName)->Apply(Repeated);
+BENCHMARK(GetItemByNameFloor)->Apply(Repeated);
+BENCHMARK(GetItemByNameFloorInlined)->Apply(Repeated);
 BENCHMARK(GetItemByPosition)->Apply(Repeated);
 
 const std::vector<bench::Ratio> kRatios = {
@@ -529,6 +630,9 @@ const std::vector<bench::Ratio> kRatios = {
     {"dom_parse/pugixml_parse_utf8", "DomParse/1000/100", "PugixmlParseUtf8/1000/100"},
     {"bytes_per_param", "MemoryPerParam/1000/100/iterations:1", ""},
     {"get_item_by_name/by_position", "GetItemByName", "GetItemByPosition"},
+    {"get_item_by_name_floor/by_position", "GetItemByNameFloor", "GetItemByPosition"},
+    {"get_item_by_name_floor_inlined/by_position", "GetItemByNameFloorInlined",
+     "GetItemByPosition"},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "collection_access.h"
 #include "comclass/creator.h"
+#include "key_hash.h"
 #include "model/boundary/guarded_call.h"
 #include "result_throw.h"
 
@@ -45,7 +46,7 @@ HRESULT CTrnKnobsetParams::get_Item(VARIANT index, ITrnKnobsetParam** param) {
         if (index.vt == VT_BSTR) {
             // A null key matches nothing: every param has a key, if an empty one.
             if (index.bstrVal) {
-                found = m_items.FindFirst(UpToNul(index.bstrVal));
+                found = m_items.FindFirst(MeasureAndHash(index.bstrVal));
             }
         } else if (const UINT position = PositionOf(index); position < m_items.Count()) {
             found = m_items.At(position);

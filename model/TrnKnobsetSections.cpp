@@ -2,6 +2,7 @@
 
 #include "collection_access.h"
 #include "comclass/creator.h"
+#include "key_hash.h"
 #include "model/boundary/guarded_call.h"
 #include "result_throw.h"
 
@@ -49,7 +50,7 @@ HRESULT CTrnKnobsetSections::get_Item(VARIANT index, ITrnKnobsetSection** sectio
         comclass::ComObject<CTrnKnobsetSection>* found = nullptr;
         if (index.vt == VT_BSTR) {
             // A null name reads as the empty one.
-            found = m_items.FindFirst(UpToNul(index.bstrVal));
+            found = m_items.FindFirst(MeasureAndHash(index.bstrVal));
         } else if (const UINT position = PositionOf(index); position < m_items.Count()) {
             found = m_items.At(position);
         }

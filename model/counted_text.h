@@ -23,12 +23,6 @@ inline WideView UpToNul(WideView text) noexcept {
     return text.substr(0, text.find(WCHAR{}));
 }
 
-// A caller's text up to its first NUL, never through a BSTR's length prefix: a host may
-// hand over any NUL-terminated string marked VT_BSTR. A null text is empty.
-inline WideView UpToNul(const OLECHAR* text) noexcept {
-    return text ? WideView(text) : WideView();
-}
-
 // Raises CAtlException(E_OUTOFMEMORY) when the copy cannot get memory.
 inline WideString CopyText(WideView text) {
     return RaiseAtlIfOutOfMemory([&] { return WideString(text); });

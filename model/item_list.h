@@ -35,7 +35,7 @@ public:
         platform::IfOutOfMemory(
             [&] {
                 m_items.reserve(count);
-                m_index.Reserve(count, keyAt());
+                m_index.Reserve(count);
             },
             [] {});
     }
@@ -47,26 +47,18 @@ public:
             throw CAtlException(E_OUTOFMEMORY);
         }
         RaiseAtlIfOutOfMemory([&] {
-            m_index.ReserveOneMore(keyAt());
+            m_index.ReserveOneMore();
             m_items.push_back(std::move(item));
         });
-        m_index.Insert(static_cast<std::uint32_t>(m_items.size() - 1), m_items.back()->LookupKey(),
-                       keyAt());
+        m_index.Insert(m_items.back().Get());
     }
 
     // The first item in position order whose lookup key is key; null when none is.
-    Object* FindFirst(WideView key) const noexcept {
-        const auto position = m_index.Find(key, keyAt());
-        return position ? At(*position) : nullptr;
-    }
+    Object* FindFirst(const MeasuredKey& key) const noexcept { return m_index.Find(key); }
 
 private:
-    auto keyAt() const noexcept {
-        return [this](std::uint32_t position) { return m_items[position]->LookupKey(); };
-    }
-
     std::vector<knobset::platform::ComPtr<Object>> m_items;
-    NameIndex m_index;
+    NameIndex<Object> m_index;
 };
 
 } // namespace knobset::model

@@ -240,28 +240,37 @@ std::optional<LONG> ScanFor(const std::vector<Wide>& names, const Wide& index, b
     return std::nullopt;
 }
 
-TEST(Collections, LookupByNameMatchesAScanOfManyItems) {
-    // Short names over a small alphabet: many duplicates, every growth of the index.
-    std::mt19937 random(7);
-    const Wide alphabet = Wide(OLESTR("ab")) + OLECHAR{} + OLESTR("c");
-    auto randomName = [&] {
+// Names of random lengths below a bound, over a small alphabet.
+struct RandomNames {
+    std::mt19937 random;
+    Wide alphabet;
+    std::size_t lengthBound;
+
+    Wide Next() {
         Wide name;
-        for (std::size_t length = random() % 4; length > 0; --length) {
+        for (std::size_t length = random() % lengthBound; length > 0; --length) {
             name.push_back(alphabet[random() % alphabet.size()]);
         }
         return name;
-    };
-    std::vector<Wide> names;
+    }
+    std::vector<Wide> Many(int count) {
+        std::vector<Wide> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(Next());
+        }
+        return names;
+    }
+};
+
+// Sections named names and params keyed names each answer every query as a scan does.
+void ExpectLookupsMatchAScan(const std::vector<Wide>& names, const std::vector<Wide>& queries) {
     std::vector<std::pair<Wide, Wide>> keysAndValues;
-    for (int i = 0; i < 3000; ++i) {
-        names.push_back(randomName());
-        keysAndValues.emplace_back(names.back(), OLESTR(""));
+    for (const Wide& name : names) {
+        keysAndValues.emplace_back(name, OLESTR(""));
     }
     const ComPtr<SectionsObject> sections = SectionsNamed(names);
     const ComPtr<ParamsObject> params = NewParams(keysAndValues);
-
-    for (int query = 0; query < 500; ++query) {
-        const Wide wanted = randomName();
+    for (const Wide& wanted : queries) {
         const Bstr text = BstrOf(wanted);
         const VARIANT index = NameIndex(text.Get());
         const auto inSections = ScanFor(names, wanted, false);
@@ -271,6 +280,25 @@ TEST(Collections, LookupByNameMatchesAScanOfManyItems) {
         ExpectIndexFinds<ITrnKnobsetParam>(params.Get(), index,
                                            inParams ? At(*inParams) : Fails(E_INVALIDARG));
     }
+}
+
+TEST(Collections, LookupByNameMatchesAScanOfManyItems) {
+    // Short names over a small alphabet: many duplicates, every growth of the index.
+    RandomNames random{std::mt19937(7), Wide(OLESTR("ab")) + OLECHAR{} + OLESTR("c"), 4};
+    const std::vector<Wide> names = random.Many(3000);
+    ExpectLookupsMatchAScan(names, random.Many(500));
+}
+
+TEST(Collections, LookupByNameMatchesAScanOfLongerNames) {
+    // Names of every length to three words and a part of the hash's packing, over two
+    // units and a NUL, so that names share long prefixes and differ in their last units.
+    RandomNames random{std::mt19937(11), Wide(OLESTR("a")) + OLECHAR{} + OLESTR("b"), 14};
+    const std::vector<Wide> names = random.Many(2000);
+    std::vector<Wide> queries = random.Many(500);
+    for (int i = 0; i < 500; ++i) {
+        queries.push_back(names[random.random() % names.size()]); // names that are there
+    }
+    ExpectLookupsMatchAScan(names, queries);
 }
 
 TEST(Collections, RoomMadeAheadChangesNoLookup) {
