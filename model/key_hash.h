@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 
 namespace knobset::model {
 
@@ -19,8 +20,23 @@ struct MeasuredKey {
 namespace key_hash {
 
 constexpr int kUnitsPerWord = 4;
-constexpr std::uint64_t kSeed = 0x243F6A8885A308D3u;
+constexpr std::uint64_t kBase = 0x243F6A8885A308D3u;
 constexpr std::uint64_t kMultiplier = 0x9FB21C651E98DF25u;
+
+// Where every hash starts, chosen once per process: keys that all land on one slot cannot
+// be prepared in advance, so a file of such keys cannot make every insertion probe past
+// all the keys before it. Without a source of randomness the fixed base stays.
+inline std::uint64_t Seed() noexcept {
+    static const std::uint64_t seed = []() noexcept {
+        try {
+            std::random_device random;
+            return kBase ^ (std::uint64_t{random()} << 32 | random());
+        } catch (...) {
+            return kBase;
+        }
+    }();
+    return seed;
+}
 
 // The high half of the 128-bit product folded into the low one, so that the word's high
 // units reach the hash's low bits too.
@@ -45,7 +61,7 @@ inline std::uint64_t Finish(std::uint64_t hash, std::uint64_t partial,
 
 inline std::uint64_t HashOf(WideView key) noexcept {
     using namespace key_hash;
-    std::uint64_t hash = kSeed;
+    std::uint64_t hash = Seed();
     std::size_t next = 0;
     for (; key.size() - next >= kUnitsPerWord; next += kUnitsPerWord) {
         std::uint64_t word = 0;
@@ -69,7 +85,7 @@ inline MeasuredKey MeasureAndHash(const WCHAR* text) noexcept {
     if (!text) {
         return {WideView(), HashOf(WideView())};
     }
-    std::uint64_t hash = kSeed;
+    std::uint64_t hash = Seed();
     for (std::size_t length = 0;; length += kUnitsPerWord) {
         std::uint64_t word = 0;
         for (int place = 0; place < kUnitsPerWord; ++place) {
