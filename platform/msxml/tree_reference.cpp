@@ -28,8 +28,8 @@ void last_given_back(Tree& tree, IXMLDOMDocument2* owner, std::uintptr_t before)
 
 } // namespace tree_holds
 
+using tree_holds::holders;
 using tree_holds::kCurrent;
-using tree_holds::kHolder;
 
 void install_tree(Tree& tree, IXMLDOMDocument2* owner) noexcept {
     tree.owner = owner;
@@ -39,7 +39,7 @@ void install_tree(Tree& tree, IXMLDOMDocument2* owner) noexcept {
 void retire_tree(std::shared_ptr<Tree> tree) noexcept {
     Tree& retiring = *tree;
     retiring.retired_self = std::move(tree);
-    if (retiring.holds.fetch_and(~kCurrent, std::memory_order_acq_rel) / kHolder == 0) {
+    if (holders(retiring.holds.fetch_and(~kCurrent, std::memory_order_acq_rel)) == 0) {
         auto last = std::move(retiring.retired_self);
     }
 }
