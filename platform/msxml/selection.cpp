@@ -324,8 +324,13 @@ bool select_nodes(pugi::xml_node context, std::u16string_view pattern,
                 return;
             }
             StepTest test(*step, uri, settings.xpath, node);
-            for (auto child = node.first_child(); child; child = child.next_sibling()) {
-                if (child.type() == pugi::node_element && test.matches(child)) {
+            // A null node's type is node_null: one call per child tests both.
+            for (auto child = node.first_child();; child = child.next_sibling()) {
+                const auto type = child.type();
+                if (type == pugi::node_null) {
+                    break;
+                }
+                if (type == pugi::node_element && test.matches(child)) {
                     next.push_back(child);
                 }
             }
