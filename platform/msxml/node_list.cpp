@@ -24,8 +24,7 @@ HRESULT NodeList::get_item(LONG index, IXMLDOMNode** item) {
         return S_FALSE;
     }
     return guarded(uuidof<IXMLDOMNodeList>(), [&] {
-        return wrap_node(
-            document_, NodeHandle{tree_.Get(), nodes_[static_cast<std::size_t>(index)], {}}, item);
+        return wrap_node(document_, *tree_.Get(), nodes_[static_cast<std::size_t>(index)], item);
     });
 }
 

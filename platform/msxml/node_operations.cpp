@@ -14,8 +14,9 @@ namespace knobset::msxml {
 namespace {
 
 template <class Object>
-HRESULT hand_out_node(DocumentContext& document, NodeHandle&& handle, IXMLDOMNode** out) {
-    auto object = make_object<Object>(document, std::move(handle));
+HRESULT hand_out_node(DocumentContext& document, Tree& tree, pugi::xml_node node,
+                      IXMLDOMNode** out) {
+    auto object = make_object<Object>(document, NodeHandle{&tree, node, {}});
     if (!object) {
         return E_OUTOFMEMORY;
     }
@@ -25,22 +26,19 @@ HRESULT hand_out_node(DocumentContext& document, NodeHandle&& handle, IXMLDOMNod
 
 } // namespace
 
-HRESULT wrap_node(DocumentContext& document, NodeHandle handle, IXMLDOMNode** out) {
+HRESULT wrap_node(DocumentContext& document, Tree& tree, pugi::xml_node node, IXMLDOMNode** out) {
     *out = nullptr;
-    if (!handle.node) {
+    switch (node.type()) { // node_null for a null node
+    case pugi::node_null:
         return S_FALSE;
-    }
-    if (handle.node.type() == pugi::node_document) {
+    case pugi::node_document:
         return document.document_interface()->QueryInterface(uuidof<IXMLDOMNode>(),
                                                              reinterpret_cast<void**>(out));
+    case pugi::node_element:
+        return hand_out_node<ElementObject>(document, tree, node, out);
+    default:
+        return hand_out_node<PlainNodeObject>(document, tree, node, out);
     }
-    if (handle.attribute) {
-        return hand_out_node<AttributeObject>(document, std::move(handle), out);
-    }
-    if (handle.node.type() == pugi::node_element) {
-        return hand_out_node<ElementObject>(document, std::move(handle), out);
-    }
-    return hand_out_node<PlainNodeObject>(document, std::move(handle), out);
 }
 
 namespace node_operations {
@@ -84,7 +82,7 @@ std::string_view prefix_part(std::string_view name) {
 
 HRESULT hand_out_node(DocumentContext& document, const NodeHandle& handle, pugi::xml_node node,
                       IXMLDOMNode** out) {
-    return wrap_node(document, NodeHandle{handle.tree, node, {}}, out);
+    return wrap_node(document, *handle.tree, node, out);
 }
 
 HRESULT hand_out_list(DocumentContext& document, const NodeHandle& handle,

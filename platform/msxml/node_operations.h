@@ -36,9 +36,8 @@ HRESULT get_baseName(const NodeHandle& handle, BSTR* name);
 
 namespace knobset::msxml {
 
-// The COM object for a node: the document itself for the tree's root, a new object
-// otherwise. Null (S_FALSE) for a null node. The handle is taken by value and moved on,
-// so that handing out a node copies its tree reference once.
-HRESULT wrap_node(DocumentContext& document, NodeHandle handle, IXMLDOMNode** out);
+// The COM object for a node of tree other than an attribute: the document itself for
+// the tree's root, a new object otherwise. Null (S_FALSE) for a null node.
+HRESULT wrap_node(DocumentContext& document, Tree& tree, pugi::xml_node node, IXMLDOMNode** out);
 
 } // namespace knobset::msxml

@@ -93,6 +93,9 @@ bool same_name(std::string_view left, std::string_view right) {
     if (left.size() != right.size()) {
         return false;
     }
+    if (left.data() == right.data()) {
+        return true; // the same piece of the tree, as when a sibling's prefix is kept
+    }
     for (std::size_t at = 0; at < left.size(); ++at) {
         if (left[at] != right[at]) {
             return false;
@@ -135,26 +138,47 @@ std::optional<std::string_view> own_declaration(pugi::xml_node element, std::str
     return std::nullopt;
 }
 
+// Whether pugixml's NUL-terminated name is written as name.
+bool written_as(const char* written, std::string_view name) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (written[at] != name[at]) {
+            return false;
+        }
+    }
+    return written[name.size()] == '\0';
+}
+
 // How one step tests the children of one parent, with the prefix already resolved.
-// The children share the parent's declarations, so those are looked up once per prefix.
+// The children share the parent's declarations, so those are looked up once per prefix;
+// siblings are mostly written alike, so the verdict on the last name is kept too.
 class StepTest {
 public:
     StepTest(const Step& step, const std::string* uri, bool xpath, pugi::xml_node parent)
         : step_(step), uri_(uri), wanted_uri_(uri ? std::string_view(*uri) : std::string_view()),
-          xpath_(xpath), parent_(parent) {}
+          xpath_(xpath), any_local_(step.local == "*"),
+          needs_uri_(uri || (xpath && !(step.prefix.empty() && any_local_))), parent_(parent) {}
 
     bool matches(pugi::xml_node element) {
-        const auto name = split_name(element.name());
-        const bool any_local = step_.local == "*";
-        if (uri_) {
-            return (any_local || same_name(name.local, step_.local)) &&
-                   has_wanted_uri(element, name.prefix);
+        const char* written = element.name();
+        if (!named_ || !written_as(written, last_.whole)) {
+            last_ = split_name(written);
+            last_fits_ = name_fits(last_);
+            named_ = true;
         }
-        if (step_.prefix.empty() && any_local) {
+        return last_fits_ && (!needs_uri_ || has_wanted_uri(element, last_.prefix));
+    }
+
+private:
+    // The test of the name alone; needs_uri_ says whether its namespace is tested too.
+    bool name_fits(const QualifiedName& name) const {
+        if (uri_) {
+            return any_local_ || same_name(name.local, step_.local);
+        }
+        if (step_.prefix.empty() && any_local_) {
             return true;
         }
         if (xpath_) {
-            return same_name(name.local, step_.local) && has_wanted_uri(element, name.prefix);
+            return same_name(name.local, step_.local);
         }
         if (step_.prefix.empty()) {
             return same_name(name.whole, step_.local);
@@ -162,20 +186,23 @@ public:
         return same_name(name.prefix, step_.prefix) && same_name(name.local, step_.local);
     }
 
-private:
     // Whether the element's name with that prefix is in the step's namespace (none when
-    // the step has no URI). Siblings share what they inherit, so that answer is kept.
+    // the step has no URI). Siblings share what they inherit, so that answer is kept
+    // with the prefix it is for.
     bool has_wanted_uri(pugi::xml_node element, std::string_view prefix) {
         if (prefix == "xml") {
             return wanted_uri_ == xml_namespace;
         }
-        if (auto own = own_declaration(element, prefix)) {
-            return *own == wanted_uri_;
-        }
-        if (!looked_up_ || !same_name(inherited_prefix_, prefix)) {
-            inherited_prefix_ = prefix;
+        if (!looked_up_ || !same_name(prefix_, prefix)) {
+            prefix_ = prefix;
+            declaration_.assign(prefix.empty() ? "xmlns" : "xmlns:").append(prefix);
             inherits_wanted_ = namespace_uri(parent_, prefix) == wanted_uri_;
             looked_up_ = true;
+        }
+        // What the element itself declares for the prefix stands over what it inherits;
+        // pugixml finds that attribute by its whole name in one call.
+        if (const auto own = element.attribute(declaration_.c_str())) {
+            return std::string_view(own.value()) == wanted_uri_;
         }
         return inherits_wanted_;
     }
@@ -184,10 +211,16 @@ private:
     const std::string* uri_;
     std::string_view wanted_uri_;
     bool xpath_;
+    bool any_local_;
+    bool needs_uri_;
     pugi::xml_node parent_;
     bool looked_up_ = false;
-    std::string_view inherited_prefix_;
+    std::string_view prefix_;
+    std::string declaration_; // the name of the attribute that would declare prefix_
     bool inherits_wanted_ = false;
+    bool named_ = false;
+    QualifiedName last_;
+    bool last_fits_ = false;
 };
 
 } // namespace
@@ -291,8 +324,13 @@ bool select_nodes(pugi::xml_node context, std::u16string_view pattern,
                 return;
             }
             StepTest test(*step, uri, settings.xpath, node);
-            for (auto child = node.first_child(); child; child = child.next_sibling()) {
-                if (child.type() == pugi::node_element && test.matches(child)) {
+            // A null node's type is node_null: one call per child tests both.
+            for (auto child = node.first_child();; child = child.next_sibling()) {
+                const auto type = child.type();
+                if (type == pugi::node_null) {
+                    break;
+                }
+                if (type == pugi::node_element && test.matches(child)) {
                     next.push_back(child);
                 }
             }

@@ -116,16 +116,42 @@ private:
     std::size_t kept_ = 0; // the end of the last verbatim piece: trimming stops there
 };
 
-bool carries_text(pugi::xml_node node) {
-    return (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) &&
+bool carries_text(pugi::xml_node node, pugi::xml_node_type type) {
+    return (type == pugi::node_pcdata || type == pugi::node_cdata) &&
            node.parent().type() != pugi::node_document;
+}
+
+bool carries_text(pugi::xml_node node) {
+    return carries_text(node, node.type());
+}
+
+// What TextBuilder makes of one text node alone, without building: the value itself,
+// or with its white space trimmed at both ends.
+std::string_view lone_text(std::string_view value, bool normalise, bool verbatim,
+                           bool dropped_whitespace_nodes) {
+    if (verbatim) {
+        return value;
+    }
+    if (!normalise) {
+        return dropped_whitespace_nodes && is_white_space(value) ? std::string_view(" ") : value;
+    }
+    std::size_t begin = 0;
+    auto end = value.size();
+    while (begin < end && is_white_space(value[begin])) {
+        ++begin;
+    }
+    while (end > begin && is_white_space(value[end - 1])) {
+        --end;
+    }
+    return value.substr(begin, end - begin);
 }
 
 } // namespace
 
 std::string_view text_content(const Tree& tree, pugi::xml_node node, bool preserve_white_space,
                               std::string& storage) {
-    switch (node.type()) {
+    const auto type = node.type();
+    switch (type) {
     case pugi::node_comment:
     case pugi::node_pi:
         return node.value();
@@ -135,17 +161,17 @@ std::string_view text_content(const Tree& tree, pugi::xml_node node, bool preser
         break;
     }
     TextBuilder builder(!preserve_white_space, !tree.whitespace_nodes_kept, storage);
-    if (carries_text(node)) {
+    if (carries_text(node, type)) {
         builder.add(node, preserve_in_scope(tree, node.parent()));
         return builder.finish();
     }
-    const bool element = node.type() == pugi::node_element;
+    const bool element = type == pugi::node_element;
     const bool preserved = element && preserve_in_scope(tree, node);
     // The common element of one text child: that child's text, with no walk.
     const auto first = node.first_child();
-    if (element && first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
-        builder.add(first, preserved);
-        return builder.finish();
+    if (element && first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+        return lone_text(first.value(), !preserve_white_space, preserved,
+                         !tree.whitespace_nodes_kept);
     }
     // The walk is a loop. Preservation, once declared, holds for the whole subtree, so
     // the depth at which it began is all that needs keeping.

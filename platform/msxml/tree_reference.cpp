@@ -12,34 +12,24 @@
 #include "tree_reference.h"
 
 namespace knobset::msxml {
-namespace {
 
-constexpr std::uintptr_t kCurrent = 1;
-constexpr std::uintptr_t kHolder = 2;
+namespace tree_holds {
 
-bool only_holder(std::uintptr_t before) {
-    return before / kHolder == 1;
+void first_taken(Tree& tree) noexcept {
+    tree.owner->AddRef();
 }
 
-} // namespace
-
-TreeReference::TreeReference(Tree& tree) noexcept : UniqueHolder(&tree) {
-    if (tree.holds.fetch_add(kHolder, std::memory_order_relaxed) / kHolder == 0) {
-        tree.owner->AddRef();
-    }
-}
-
-void ReleaseTreeHold::operator()(Tree* tree) const noexcept {
-    IXMLDOMDocument2* const owner = tree->owner;
-    const auto before = tree->holds.fetch_sub(kHolder, std::memory_order_acq_rel);
-    if (!only_holder(before)) {
-        return;
-    }
+void last_given_back(Tree& tree, IXMLDOMDocument2* owner, std::uintptr_t before) noexcept {
     if ((before & kCurrent) == 0) {
-        auto last = std::move(tree->retired_self);
+        auto last = std::move(tree.retired_self);
     }
     owner->Release();
 }
+
+} // namespace tree_holds
+
+using tree_holds::holders;
+using tree_holds::kCurrent;
 
 void install_tree(Tree& tree, IXMLDOMDocument2* owner) noexcept {
     tree.owner = owner;
@@ -49,7 +39,7 @@ void install_tree(Tree& tree, IXMLDOMDocument2* owner) noexcept {
 void retire_tree(std::shared_ptr<Tree> tree) noexcept {
     Tree& retiring = *tree;
     retiring.retired_self = std::move(tree);
-    if (retiring.holds.fetch_and(~kCurrent, std::memory_order_acq_rel) / kHolder == 0) {
+    if (holders(retiring.holds.fetch_and(~kCurrent, std::memory_order_acq_rel)) == 0) {
         auto last = std::move(retiring.retired_self);
     }
 }

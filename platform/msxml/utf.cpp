@@ -3,6 +3,7 @@
 // them are the same walk, and the writer is bounded by the count besides.
 #include "utf.h"
 
+#include "platform/unique_bstr.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
@@ -32,16 +33,16 @@ std::size_t decode_into(std::string_view text, char16_t* out, std::size_t capaci
     return written;
 }
 
-// A BSTR of text that is all ASCII: each byte is its own code unit.
-HRESULT ascii_bstr(std::string_view text, BSTR* out) {
-    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
-    if (!result) {
-        return E_OUTOFMEMORY;
+// Widens each byte to a code unit and answers whether all were ASCII: for most texts
+// this one pass is the whole conversion.
+bool widen_ascii(std::string_view text, char16_t* out) {
+    unsigned char bits = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        bits |= byte;
+        out[at] = byte;
     }
-    std::copy(text.begin(), text.end(), result);
-    result[text.size()] = u'\0';
-    *out = result;
-    return S_OK;
+    return bits < 0x80;
 }
 
 } // namespace
@@ -57,27 +58,25 @@ std::u16string to_utf16(std::string_view text) {
 }
 
 HRESULT to_bstr(std::string_view text, BSTR* out) {
-    if (ascii_prefix(text) == text.size()) {
-        return ascii_bstr(text, out); // the common case: one pass
-    }
-    const auto length = utf16_length(text);
-    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    // Most texts are ASCII: the BSTR of one unit per byte is then the result.
+    platform::UniqueBstr result(SysAllocStringLen(nullptr, static_cast<UINT>(text.size())));
     if (!result) {
         return E_OUTOFMEMORY;
     }
-    result[decode_into(text, result, length)] = u'\0';
-    *out = result;
+    if (!widen_ascii(text, result.Get())) {
+        const auto length = utf16_length(text);
+        result.Reset(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
+        if (!result) {
+            return E_OUTOFMEMORY;
+        }
+        result.Get()[decode_into(text, result.Get(), length)] = u'\0';
+    }
+    *out = result.Detach();
     return S_OK;
 }
 
 HRESULT to_bstr(const char* text, BSTR* out) {
-    std::size_t length = 0;
-    unsigned char bits = 0;
-    for (; text[length] != '\0'; ++length) {
-        bits |= static_cast<unsigned char>(text[length]);
-    }
-    const std::string_view whole(text, length);
-    return bits < 0x80 ? ascii_bstr(whole, out) : to_bstr(whole, out);
+    return to_bstr(std::string_view(text), out);
 }
 
 HRESULT to_bstr(std::u16string_view text, BSTR* out) {

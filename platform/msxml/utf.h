@@ -16,8 +16,7 @@ std::u16string to_utf16(std::string_view text);
 // A new BSTR for the caller; E_OUTOFMEMORY when it cannot be allocated.
 HRESULT to_bstr(std::string_view text, BSTR* out);
 HRESULT to_bstr(std::u16string_view text, BSTR* out);
-// The same for pugixml's NUL-terminated text: its length and whether it is all ASCII
-// come from one walk.
+// The same for pugixml's NUL-terminated text.
 HRESULT to_bstr(const char* text, BSTR* out);
 
 // Length in UTF-16 code units of UTF-8 text.

@@ -217,6 +217,33 @@ const SelectionCase selection_cases[] = {
      "a/b/c",
      false,
      {"c", "c", "c"}},
+    // Siblings written alike are still tested one by one: a sibling that binds the
+    // prefix itself answers by its own declaration.
+    {"XPathSiblingRedeclaresPrefix",
+     &CLSID_DOMDocument60,
+     "<r xmlns:plugin='urn:p' xmlns:other='urn:x'><plugin:s/><plugin:s xmlns:plugin='urn:x'/>"
+     "<plugin:s/><q:s xmlns:q='urn:p'/><plugin:s/><other:s/><other:s xmlns:other='urn:p'/></r>",
+     "xmlns:z='urn:p'",
+     nullptr,
+     "r/z:s",
+     false,
+     {"plugin:s", "plugin:s", "q:s", "plugin:s", "other:s"}},
+    {"XPathSiblingRedeclaresDefaultNamespace",
+     &CLSID_DOMDocument60,
+     "<r><c/><c xmlns='urn:d'/><c/><c xmlns=''/></r>",
+     nullptr,
+     nullptr,
+     "r/c",
+     false,
+     {"c", "c", "c"}},
+    {"PatternSiblingsWrittenAlike",
+     &CLSID_DOMDocument30,
+     "<r xmlns:plugin='urn:p'><plugin:s/><plugin:s xmlns:plugin='urn:x'/><s/><plugin:s/></r>",
+     nullptr,
+     nullptr,
+     "r/plugin:s",
+     false,
+     {"plugin:s", "plugin:s", "plugin:s"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dom, SelectionTest, testing::ValuesIn(selection_cases),

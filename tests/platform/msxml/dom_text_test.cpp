@@ -87,6 +87,57 @@ TEST(Text, KeptWhiteSpaceIsNormalisedAfterSwitchingOff) {
     EXPECT_EQ(text_of(paragraph.Get()), "a   b");
 }
 
+// An element whose only child is one text node is read without the walk. A comment
+// beside that text adds nothing, but sends the same text through the walk: every way
+// of reading must give the same answer.
+struct LoneTextCase {
+    const char* text;
+    const char* element_attributes;
+};
+
+class LoneTextTest : public testing::TestWithParam<LoneTextCase> {
+protected:
+    std::string text_with(std::string_view content, bool preserve_at_load, bool preserve_now) {
+        auto document = new_document(CLSID_DOMDocument60);
+        document->put_preserveWhiteSpace(preserve_at_load ? VARIANT_TRUE : VARIANT_FALSE);
+        const auto xml = std::string("<r><p") + GetParam().element_attributes + ">" +
+                         std::string(content) + "</p></r>";
+        EXPECT_TRUE(load_xml(document.Get(), xml)) << xml;
+        document->put_preserveWhiteSpace(preserve_now ? VARIANT_TRUE : VARIANT_FALSE);
+        const auto paragraph = single(document.Get(), "r/p");
+        return paragraph ? text_of(paragraph.Get()) : std::string("(no p)");
+    }
+};
+
+TEST_P(LoneTextTest, ReadsAsTheWalkReadsIt) {
+    const std::string text = GetParam().text;
+    for (const bool at_load : {false, true}) {
+        for (const bool now : {false, true}) {
+            const auto lone = text_with(text, at_load, now);
+            EXPECT_EQ(lone, text_with(text + "<!--c-->", at_load, now))
+                << "preserve at load " << at_load << ", now " << now;
+            EXPECT_EQ(lone, text_with("<!--c-->" + text, at_load, now))
+                << "preserve at load " << at_load << ", now " << now;
+        }
+    }
+}
+
+const LoneTextCase lone_text_cases[] = {
+    {"a", ""},
+    {"  a  b  ", ""},
+    {"\n\t a\r\n", ""},
+    {"   ", ""},
+    {"\n", ""},
+    {"&#32;a&#32;", ""},
+    {"&#160;a&#160;", ""},
+    {"x&lt;y", ""},
+    {"  a  ", " xml:space='preserve'"},
+    {"   ", " xml:space='preserve'"},
+    {"  a  ", " xml:space='default'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dom, LoneTextTest, testing::ValuesIn(lone_text_cases));
+
 TEST(Text, AttributeValuesAreNeverTrimmed) {
     auto document = new_document(CLSID_DOMDocument60);
     ASSERT_TRUE(load_xml(document.Get(), "<r a=' x  y ' b='&#10;z' c='1\n2\t3'/>"));
