@@ -9,6 +9,7 @@
 #include "Knobset.h"
 #include "configuration_fixture.h"
 #include "knobset/host.h"
+#include "platform/spawn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -73,29 +73,23 @@ void write_all(int fd, const void* data, std::size_t size) {
 // the echo, one end of a socket pair as descriptor 3).
 class Child {
 public:
-    Child(std::vector<std::string> arguments, int socket = -1) {
+    Child(const std::vector<std::string>& arguments, int socket = -1) {
         int input[2];
         int output[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
             std::abort();
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        knobset::platform::SpawnFileActions actions;
+        posix_spawn_file_actions_adddup2(actions.Get(), input[0], 0);
+        posix_spawn_file_actions_adddup2(actions.Get(), output[1], 1);
         if (socket >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, socket, 3);
+            posix_spawn_file_actions_adddup2(actions.Get(), socket, 3);
         }
-        arguments.insert(arguments.begin(), self_path);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, self_path.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::vector<char*> argv = knobset::platform::ArgumentVector(self_path, arguments);
+        if (posix_spawn(&pid_, self_path.c_str(), actions.Get(), nullptr, argv.data(), environ) !=
+            0) {
             std::abort();
         }
-        posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(output[1]);
         input_ = input[1];

@@ -2,10 +2,11 @@
 // (standard error here), however often the host's statements try it.
 #include "test_support.h"
 
+#include "platform/spawn.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,22 +16,16 @@ namespace fs = std::filesystem;
 namespace jt = JotterTest;
 
 // Runs program with arguments, its standard error into errors; the exit code, or -1.
-int RunWithErrorsTo(const fs::path& program, std::vector<std::string> arguments,
+int RunWithErrorsTo(const fs::path& program, const std::vector<std::string>& arguments,
                     const fs::path& errors) {
-    arguments.insert(arguments.begin(), program.string());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+    const std::string path = program.string();
+    std::vector<char*> argv = knobset::platform::ArgumentVector(path, arguments);
+    knobset::platform::SpawnFileActions actions;
+    posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, errors.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = -1;
     const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+        posix_spawn(&child, path.c_str(), actions.Get(), nullptr, argv.data(), environ);
     int status = 0;
     if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
         return -1;

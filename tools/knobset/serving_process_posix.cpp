@@ -1,6 +1,7 @@
 #include "serving_process.h"
 
 #include "failure.h"
+#include "platform/spawn.h"
 #include "platform/unique_descriptor.h"
 
 #include <cerrno>
@@ -61,18 +62,12 @@ ServingProcess::ServingProcess(const std::vector<std::string>& arguments)
     open_pipe(child_input, child_->input);
     open_pipe(child_->output, child_output);
     const std::string program = own_program();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, child_input.Get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, child_output.Get(), 1);
+    std::vector<char*> argv = platform::ArgumentVector(program, arguments);
+    platform::SpawnFileActions actions;
+    posix_spawn_file_actions_adddup2(actions.Get(), child_input.Get(), 0);
+    posix_spawn_file_actions_adddup2(actions.Get(), child_output.Get(), 1);
     const int spawned =
-        posix_spawn(&child_->pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+        posix_spawn(&child_->pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ);
     if (spawned != 0) {
         child_->pid = -1;
         throw Failure(exit_trouble, "cannot start the serving process " + program);
